@@ -1,0 +1,62 @@
+#pragma once
+// The command line: `tambrix-stats COMMAND …` works headless on the same core as the windows.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+enum CliExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+// Runs a command; args are the words after the program name. Returns the exit code.
+int RunCommandLine(const QStringList& args);
+
+// Standard output and standard error, UTF-8.
+void CliPrint(const QString& text);
+void CliPrintBytes(const QByteArray& bytes);
+void CliError(const QString& text);
+
+// Options of one command: "--name value", "--name=value" and flags; --help on every level.
+class CliCommand {
+public:
+    CliCommand(const QString& usage, const QString& summary);
+
+    void addOption(const QString& name, const QString& valueName, const QString& help);
+    void addFlag(const QString& name, const QString& help);
+    // --config FILE: read (and write) another config.ini.
+    void addConfigOption();
+    void addNote(const QString& text); // extra lines for --help
+
+    // -1 to go on; otherwise the exit code (0 after --help, 2 after an error, both printed).
+    int parse(const QStringList& args);
+    bool isSet(const QString& name) const;
+    QString value(const QString& name) const;
+    const QStringList& positional() const { return m_positional; }
+
+    // Prints the message and the usage on standard error; returns 2.
+    int usageError(const QString& message) const;
+    QString helpText() const;
+
+private:
+    struct Option {
+        QString name;
+        QString valueName; // empty for a flag
+        QString help;
+    };
+    const Option* find(const QString& name) const;
+
+    QString m_usage;
+    QString m_summary;
+    QStringList m_notes;
+    std::vector<Option> m_options;
+    QStringList m_set;
+    QStringList m_values;
+    QStringList m_positional;
+};
+
+// The commands, each beside the code it drives.
+int CmdConfig(const QStringList& args); // app/ConfigCommand.cpp
+int CmdCheck(const QStringList& args);  // db/DbCommands.cpp
+int CmdSql(const QStringList& args);    // db/DbCommands.cpp
+int CmdDemoDb(const QStringList& args); // db/DbCommands.cpp
+int CmdReport(const QStringList& args); // reports/ReportCommand.cpp
+int CmdBatch(const QStringList& args);  // batch/BatchCommand.cpp

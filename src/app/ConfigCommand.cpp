@@ -1,0 +1,113 @@
+// tambrix-stats config show | set: the "sybase" section of config.ini.
+
+#include "app/Cli.h"
+#include "db/ADOHelper.h"
+#include "db/AESHelper.h"
+#include "db/Errors.h"
+#include "db/IniFile.h"
+#include "db/Reporter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int configShow(const QStringList& args) {
+    CliCommand cmd(QStringLiteral("tambrix-stats config show [--config FILE]"),
+                   QStringLiteral("Prints the \"sybase\" settings and the connection string, the "
+                                  "password replaced by ***."));
+    cmd.addConfigOption();
+    const int rc = cmd.parse(args);
+    if (rc >= 0)
+        return rc;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
+
+    ConnectionSettings s;
+    try {
+        ReadConnectionSettings(ConfigFilePath(), SybaseKind(), &s);
+    } catch (const ETambrixError& e) {
+        ReportCaughtError(e); // on standard error; the password counts as empty
+        s.password.clear();
+    }
+    ConnectionSettings shown = s;
+    if (!shown.password.isEmpty())
+        shown.password = QStringLiteral("***");
+    QString out;
+    out += QStringLiteral("DataSource=") + s.dataSource + QLatin1Char('\n');
+    out += QStringLiteral("Database=") + s.database + QLatin1Char('\n');
+    out += QStringLiteral("UserID=") + s.userId + QLatin1Char('\n');
+    out += QStringLiteral("Password=") +
+           (s.password.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(set)")) +
+           QLatin1Char('\n');
+    out += QStringLiteral("ConnectionString=") + BuildConnectionString(SybaseKind(), shown) +
+           QLatin1Char('\n');
+    CliPrint(out);
+    return kExitOk;
+}
+
+int configSet(const QStringList& args) {
+    CliCommand cmd(
+        QStringLiteral("tambrix-stats config set [--config FILE] [--data-source V] "
+                       "[--database V] [--user V] [--password-stdin]"),
+        QStringLiteral("Writes the \"sybase\" section as the settings window saves it, the "
+                       "password enciphered. A value not given keeps what the file holds."));
+    cmd.addConfigOption();
+    cmd.addOption(QStringLiteral("data-source"), QStringLiteral("V"),
+                  QStringLiteral("server (host, host:port) or sqlite:PATH"));
+    cmd.addOption(QStringLiteral("database"), QStringLiteral("V"), QStringLiteral("database"));
+    cmd.addOption(QStringLiteral("user"), QStringLiteral("V"), QStringLiteral("login name"));
+    cmd.addFlag(QStringLiteral("password-stdin"),
+                QStringLiteral("read the password from the first line of standard input"));
+    const int rc = cmd.parse(args);
+    if (rc >= 0)
+        return rc;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
+
+    const QString path = ConfigFilePath();
+    const IniFile ini(path);
+    const QString section = SybaseKind();
+    QString dataSource = ini.readString(section, QStringLiteral("DataSource"));
+    QString database = ini.readString(section, QStringLiteral("Database"));
+    QString userId = ini.readString(section, QStringLiteral("UserID"));
+    QString passwordHex = ini.readString(section, QStringLiteral("Password"));
+    if (cmd.isSet(QStringLiteral("data-source")))
+        dataSource = cmd.value(QStringLiteral("data-source"));
+    if (cmd.isSet(QStringLiteral("database")))
+        database = cmd.value(QStringLiteral("database"));
+    if (cmd.isSet(QStringLiteral("user")))
+        userId = cmd.value(QStringLiteral("user"));
+    if (cmd.isSet(QStringLiteral("password-stdin"))) {
+        std::string line;
+        int ch;
+        while ((ch = std::getchar()) != EOF && ch != '\n')
+            line.push_back(static_cast<char>(ch));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        passwordHex = EncipherPassword(QString::fromStdString(line));
+    }
+    WriteSybaseSection(path, dataSource, database, userId, passwordHex);
+    CliError(QStringLiteral("Saved %1").arg(path));
+    return kExitOk;
+}
+
+} // namespace
+
+int CmdConfig(const QStringList& args) {
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("show"))
+        return configShow(args.mid(1));
+    if (sub == QLatin1String("set"))
+        return configSet(args.mid(1));
+    const QString usage = QStringLiteral(
+        "Usage: tambrix-stats config show [--config FILE]\n"
+        "       tambrix-stats config set [--config FILE] [--data-source V] [--database V] "
+        "[--user V] [--password-stdin]\n");
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
+        CliPrint(usage);
+        return kExitOk;
+    }
+    CliError(QStringLiteral("tambrix-stats: config needs show or set\n") + usage);
+    return kExitUsage;
+}

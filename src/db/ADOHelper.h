@@ -1,0 +1,70 @@
+#pragma once
+// Settings file, connection strings and the query helpers.
+
+#include "db/QueryResult.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The kind of every window's database.
+inline QString SybaseKind() {
+    return QStringLiteral("sybase");
+}
+
+// ---- config.ini ---------------------------------------------------------------------------
+
+// config.ini beside the executable, unless another file was set (the command line's --config).
+QString ConfigFilePath();
+void SetConfigFilePath(const QString& path);
+// config.ini of the current directory: the settings window's file.
+QString CurrentDirConfigFilePath();
+
+struct ConnectionSettings {
+    QString dataSource;
+    QString database;
+    QString userId;
+    QString password; // deciphered
+};
+
+// Reads a section as GetConnectionString does; the password is deciphered. Throws on a
+// password that cannot be deciphered (EConvertError, EAESError) after filling what was read.
+void ReadConnectionSettings(const QString& iniPath, const QString& kind,
+                            ConnectionSettings* settings);
+// Writes the "sybase" section as the settings window saves it: DataSource, Database, UserID,
+// Password (enciphered), every other line kept; atomic. Throws EIniFileException.
+void SaveSybaseSettings(const QString& iniPath, const ConnectionSettings& settings);
+// The same with the password already enciphered (hexadecimal text as stored).
+void WriteSybaseSection(const QString& iniPath, const QString& dataSource, const QString& database,
+                        const QString& userId, const QString& passwordHex);
+
+// ---- connection strings -------------------------------------------------------------------
+
+// Builds the connection string of a kind from config.ini (ConfigFilePath()). A password that
+// cannot be deciphered is reported with the two-line message and left empty.
+QString GetConnectionString(const QString& kind);
+// The connection string of a kind from given values ("" for an unknown kind).
+QString BuildConnectionString(const QString& kind, const ConnectionSettings& settings);
+// A value as it enters a connection string: quoted when it holds ';', a quote, or leading or
+// trailing blanks, so that it stays one value.
+QString QuoteConnectionValue(const QString& value);
+// Key/value pairs of a connection string, keys lowercased and trimmed, quotes resolved.
+QHash<QString, QString> ParseConnectionString(const QString& connectionString);
+
+// ---- query helpers ------------------------------------------------------------------------
+
+QueryPtr OpenQuery(const QString& kind, const QString& statement);
+QueryPtr OpenQueryOn(const QString& connectionString, const QString& statement);
+bool HasRows(const QString& connectionString, const QString& statement);
+
+// A choice list as the core sees it: the items and the selected index (-1: none).
+struct ChoiceList {
+    QStringList items;
+    int current = -1;
+};
+
+// Fills the list with code + separator + name per row and selects item 0; returns the row
+// count. Errors are reported with the two-line message and give 0.
+int FillComboFromQuery(ChoiceList& list, const QString& kind, const QString& statement,
+                       const QString& codeField, const QString& separator,
+                       const QString& nameField);

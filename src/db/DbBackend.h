@@ -1,0 +1,11 @@
+#pragma once
+// The backends behind the query helpers: chosen from the connection string's provider and
+// data source (SQLite for "sqlite:PATH" data sources, ODBC/FreeTDS for servers).
+
+#include "db/QueryResult.h"
+
+#include <QString>
+
+// Connects with the connection string, executes the statement, fetches the whole result and
+// closes the connection. Throws EDatabaseError with the driver's message (never the password).
+QueryPtr ExecuteStatement(const QString& connectionString, const QString& statement);

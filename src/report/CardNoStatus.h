@@ -1,0 +1,14 @@
+#pragma once
+// Reader card status codes: the case expression of the arrears report and the status choices
+// of the all-readers report.
+
+#include <QString>
+#include <QStringList>
+
+// The nineteen lines " case ", one " when Status = N then ' label '" per known code, " end",
+// each followed by CR LF.
+QString StatusCaseExpression();
+// "全部 " and the seventeen choices "code#label", blanks as the system has them.
+QStringList StatusChoiceItems();
+// Empty for index 0, else " and  p.Status = " followed by the item's code.
+QString StatusFilterLine(int index, const QString& itemText);

@@ -1,0 +1,3 @@
+#include "report/GuiExport.h"
+
+void ExportGridsToExcel(const QList<const ResultGrid*>&, QWidget*) {}

@@ -1,0 +1,311 @@
+// config.ini, the password cipher and the connection strings.
+
+#include "common/RecordingReporter.h"
+#include "db/ADOHelper.h"
+#include "db/AESHelper.h"
+#include "db/Errors.h"
+#include "db/IniFile.h"
+#include "db/Reporter.h"
+#include "db/StringHelper.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qunsetenv("TAMBRIX_CONFIG_KEY"); }
+
+    void cipherLengths_data();
+    void cipherLengths();
+    void cipherErrors_data();
+    void cipherErrors();
+    void cipherProperties();
+    void keyCutAt32Bytes();
+    void keyFromEnvironment();
+
+    void iniCaseInsensitiveAndKept();
+    void iniLegacyEncodingAndCrLf();
+    void iniWriteFailure();
+
+    void connectionStrings_data();
+    void connectionStrings();
+    void quotedValuesSurviveParsing_data();
+    void quotedValuesSurviveParsing();
+    void getConnectionStringReadsFileEachTime();
+    void getConnectionStringBadPassword();
+
+    void textBefore_data();
+    void textBefore();
+    void statementLines();
+};
+
+// ---- cipher ---------------------------------------------------------------------------------
+
+void TestSettings::cipherLengths_data() {
+    QTest::addColumn<int>("plainBytes");
+    QTest::addColumn<int>("hexDigits");
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("1") << 1 << 32;
+    QTest::newRow("5") << 5 << 32;
+    QTest::newRow("16") << 16 << 32;
+    QTest::newRow("17") << 17 << 64;
+    QTest::newRow("32") << 32 << 64;
+    QTest::newRow("33") << 33 << 96;
+}
+
+void TestSettings::cipherLengths() {
+    QFETCH(int, plainBytes);
+    QFETCH(int, hexDigits);
+    QByteArray plain;
+    for (int i = 0; i < plainBytes; ++i)
+        plain.append(static_cast<char>('a' + i % 26));
+    const QString hex = EncryptString(plain, "key", AesKey256);
+    QCOMPARE(hex.size(), hexDigits);
+    QCOMPARE(hex, hex.toUpper());
+    QCOMPARE(DecryptString(hex, "key", AesKey256), plain);
+    QCOMPARE(DecryptString(hex.toLower(), "key", AesKey256), plain); // lower-case digits
+}
+
+void TestSettings::cipherErrors_data() {
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("message");
+    const QString size = QStringLiteral("Invalid buffer size for decryption");
+    QTest::newRow("15 digits") << QString(15, 'A') << "EAESError" << size;
+    QTest::newRow("30 digits") << QString(30, 'A') << "EAESError" << size;
+    QTest::newRow("33 digits") << QString(33, 'A') << "EAESError" << size;
+    QTest::newRow("not hex") << QStringLiteral("0AZZ") << "EConvertError"
+                             << "'0xZZ' is not a valid integer value";
+    QTest::newRow("odd tail") << QStringLiteral("0A1G") << "EConvertError"
+                              << "'0x1G' is not a valid integer value";
+}
+
+void TestSettings::cipherErrors() {
+    QFETCH(QString, hex);
+    QFETCH(QString, type);
+    QFETCH(QString, message);
+    try {
+        DecryptString(hex, "key", AesKey256);
+        QFAIL("no error");
+    } catch (const ETambrixError& e) {
+        QCOMPARE(e.typeName(), type);
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestSettings::cipherProperties() {
+    // 31 digits make 16 bytes (the last digit alone): deciphers without error.
+    const QString good = EncryptString("password", "key", AesKey256);
+    QVERIFY(!DecryptString(good.left(31), "key", AesKey256).startsWith("password"));
+    QCOMPARE(HexToBytes(QStringLiteral("0a1")), QByteArray("\x0a\x01", 2));
+    // Deterministic; a shared first block gives shared first 32 digits.
+    QCOMPARE(EncryptString("abcdefghijklmnopXYZ", "k", AesKey256),
+             EncryptString("abcdefghijklmnopXYZ", "k", AesKey256));
+    QCOMPARE(EncryptString("abcdefghijklmnopXYZ", "k", AesKey256).left(32),
+             EncryptString("abcdefghijklmnop123", "k", AesKey256).left(32));
+    // Other key sizes work; unknown kinds yield nothing.
+    QCOMPARE(DecryptString(EncryptString("x", "k", AesKey128), "k", AesKey128), QByteArray("x"));
+    QCOMPARE(DecryptString(EncryptString("x", "k", AesKey192), "k", AesKey192), QByteArray("x"));
+    QCOMPARE(EncryptString("x", "k", 7), QString());
+    QCOMPARE(DecryptString(QString(), "k", AesKey256), QByteArray());
+    // A Chinese password goes through the ANSI code page and back.
+    QCOMPARE(DecipherPassword(EncipherPassword(QStringLiteral("图书馆pw"))),
+             QStringLiteral("图书馆pw"));
+}
+
+void TestSettings::keyCutAt32Bytes() {
+    const QByteArray a = QByteArray(32, 'k') + "AAAA";
+    const QByteArray b = QByteArray(32, 'k') + "BBBB";
+    QCOMPARE(EncryptString("secret", a, AesKey256), EncryptString("secret", b, AesKey256));
+    QVERIFY(EncryptString("secret", "k1", AesKey256) != EncryptString("secret", "k2", AesKey256));
+}
+
+void TestSettings::keyFromEnvironment() {
+    const QString builtIn = EncipherPassword(QStringLiteral("pw"));
+    qputenv("TAMBRIX_CONFIG_KEY", "another key text");
+    const QString other = EncipherPassword(QStringLiteral("pw"));
+    QVERIFY(other != builtIn);
+    QCOMPARE(DecipherPassword(other), QStringLiteral("pw"));
+    qunsetenv("TAMBRIX_CONFIG_KEY");
+    QCOMPARE(ConfigKeyText().size(), 14);
+}
+
+// ---- INI ------------------------------------------------------------------------------------
+
+static QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+static void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void TestSettings::iniCaseInsensitiveAndKept() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeAll(path, "; settings\n[MSSQL]\nDataSource=ms\n\n[SyBase]\ndatasource = srv1 \n"
+                   "Other=keep\n[access]\nDatabase=a.mdb\n");
+    IniFile ini(path);
+    QCOMPARE(ini.readString("sybase", "DATASOURCE"), QStringLiteral("srv1"));
+    QCOMPARE(ini.readString("sybase", "missing", "dflt"), QStringLiteral("dflt"));
+    QCOMPARE(ini.readString("nosection", "DataSource"), QString());
+
+    ConnectionSettings s{"host:5000", "lib", "sa", "pw;1"};
+    SaveSybaseSettings(path, s);
+    const QByteArray after = readAll(path);
+    QVERIFY(after.startsWith("; settings\n[MSSQL]\nDataSource=ms\n\n[SyBase]\n"));
+    QVERIFY(after.contains("DataSource=host:5000\nOther=keep\nDatabase=lib\nUserID=sa\n"
+                           "Password="));
+    QVERIFY(after.endsWith("[access]\nDatabase=a.mdb\n"));
+    QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+
+    ConnectionSettings back;
+    ReadConnectionSettings(path, "SYBASE", &back);
+    QCOMPARE(back.dataSource, s.dataSource);
+    QCOMPARE(back.database, s.database);
+    QCOMPARE(back.userId, s.userId);
+    QCOMPARE(back.password, s.password);
+
+    // A new file gets the section with the four keys in order.
+    const QString fresh = dir.filePath("new.ini");
+    SaveSybaseSettings(fresh, ConnectionSettings());
+    QCOMPARE(readAll(fresh), QByteArray("[sybase]\nDataSource=\nDatabase=\nUserID=\nPassword=\n"));
+}
+
+void TestSettings::iniLegacyEncodingAndCrLf() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    // "图书馆" in CP936, CR LF line ends: a file from a Windows machine.
+    writeAll(path, "[sybase]\r\nDatabase=\xcd\xbc\xca\xe9\xb9\xdd\r\n");
+    IniFile ini(path);
+    QCOMPARE(ini.readString("sybase", "Database"), QStringLiteral("图书馆"));
+    ini.writeString("sybase", "UserID", "sa");
+    ini.updateFile();
+    QCOMPARE(readAll(path),
+             QByteArray("[sybase]\r\nDatabase=\xcd\xbc\xca\xe9\xb9\xdd\r\nUserID=sa\r\n"));
+}
+
+void TestSettings::iniWriteFailure() {
+    IniFile ini(QStringLiteral("/nonexistent-dir/config.ini"));
+    ini.writeString("sybase", "DataSource", "x");
+    try {
+        ini.updateFile();
+        QFAIL("no error");
+    } catch (const EIniFileException& e) {
+        QCOMPARE(e.message(), QStringLiteral("Unable to write to /nonexistent-dir/config.ini"));
+    }
+}
+
+// ---- connection strings ---------------------------------------------------------------------
+
+void TestSettings::connectionStrings_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sybase") << "sybase"
+                            << "Provider=Sybase.ASEOLEDBProvider;Data Source=ds;User ID=uid;"
+                               "Connect Timeout=60;Password=pw";
+    QTest::newRow("SYBASE") << "SYBASE"
+                            << "Provider=Sybase.ASEOLEDBProvider;Data Source=ds;User ID=uid;"
+                               "Connect Timeout=60;Password=pw";
+    QTest::newRow("mssql") << "mssql"
+                           << "Provider= SQLOLEDB.1;Persist Security Info = True; User ID = uid; "
+                              "Initial Catalog = db; Data Source = ds; Password = pw;";
+    QTest::newRow("access") << "access"
+                            << "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=db;"
+                               "Jet OLEDB:Database Password=pw;";
+    QTest::newRow("other") << "oracle"
+                           << "";
+}
+
+void TestSettings::connectionStrings() {
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildConnectionString(kind, ConnectionSettings{"ds", "db", "uid", "pw"}), expected);
+}
+
+void TestSettings::quotedValuesSurviveParsing_data() {
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << "secret";
+    QTest::newRow("semicolon") << "a;Data Source=evil";
+    QTest::newRow("double quote") << "a\"b";
+    QTest::newRow("single quote") << "a'b";
+    QTest::newRow("both quotes") << "a'b\";c";
+    QTest::newRow("blanks") << "  padded  ";
+    QTest::newRow("empty") << "";
+}
+
+void TestSettings::quotedValuesSurviveParsing() {
+    QFETCH(QString, password);
+    for (const QString& kind : QStringList{"sybase", "mssql"}) {
+        const QString cs =
+            BuildConnectionString(kind, ConnectionSettings{"srv", "db", "u", password});
+        const auto parsed = ParseConnectionString(cs);
+        QCOMPARE(parsed.value("password"), password);
+        QCOMPARE(parsed.value("data source"), QStringLiteral("srv"));
+    }
+}
+
+void TestSettings::getConnectionStringReadsFileEachTime() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    SetConfigFilePath(path);
+    QCOMPARE(GetConnectionString("sybase"),
+             QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=;User ID=;"
+                            "Connect Timeout=60;Password="));
+    SaveSybaseSettings(path, ConnectionSettings{"one", "", "u", "p"});
+    QVERIFY(GetConnectionString("sybase").contains("Data Source=one;"));
+    SaveSybaseSettings(path, ConnectionSettings{"two", "", "u", ""});
+    QVERIFY(GetConnectionString("Sybase").endsWith("Data Source=two;User ID=u;Connect Timeout=60;"
+                                                   "Password="));
+    SetConfigFilePath(QString());
+}
+
+void TestSettings::getConnectionStringBadPassword() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeAll(path, "[sybase]\nDataSource=srv\nUserID=sa\nPassword=ABCDEF\n");
+    SetConfigFilePath(path);
+    RecordingReporter rec;
+    QCOMPARE(GetConnectionString("sybase"),
+             QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=srv;User ID=sa;"
+                            "Connect Timeout=60;Password="));
+    QCOMPARE(rec.messages, QStringList{QStringLiteral("异常类名：EAESError\r异常信息：Invalid "
+                                                      "buffer size for decryption")});
+    SetConfigFilePath(QString());
+}
+
+void TestSettings::textBefore_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("code") << "1#N"
+                          << "1";
+    QTest::newRow("leading blank") << " 96#挂失 & 失效"
+                                   << " 96";
+    QTest::newRow("name with #") << "3#a#b"
+                                 << "3";
+    QTest::newRow("no separator") << "全部"
+                                  << "";
+    QTest::newRow("starts with separator") << "#x"
+                                           << "";
+}
+
+void TestSettings::textBefore() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TextBefore(text, "#"), expected);
+}
+
+void TestSettings::statementLines() {
+    QCOMPARE(JoinStatementLines({" select 1", "", " from t"}),
+             QStringLiteral(" select 1\r\n\r\n from t\r\n"));
+    QCOMPARE(SqlLiteralText("O'Brien"), QStringLiteral("O''Brien"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
