@@ -1,0 +1,31 @@
+#include "app/GuiReportWindows.h"
+
+#include <QWidget>
+
+// Each window's header is included here as the window is added.
+
+namespace {
+template <typename T> QWidget* make(QWidget* owner) {
+    return new T(owner);
+}
+} // namespace
+
+const std::vector<ReportWindowEntry>& ReportWindowTable() {
+    static const std::vector<ReportWindowEntry> table = {
+        {"按部门分类", nullptr},            // TFrmLoanDepartment
+        {"按中图法分类", nullptr},          // TFrmLoanBookClass
+        {"按借还日期分类", nullptr},        // TFrmLoanDate
+        {"按借还站点分类", nullptr},        // TFrmLoanStation
+        {"借阅数量分布", nullptr},          // TFrmLoanDistribute
+        {"全部读者统计", nullptr},          // TFrmAllReaders
+        {"当前有借阅的读者", nullptr},      // TFrmNowLoan
+        {"从未借阅过的读者", nullptr},      // TFrmNeverLoan
+        {"读者借阅排行榜", nullptr},        // TFrmTopReaders
+        {"热门图书排行榜", nullptr},        // TFrmTopBooks
+        {"欠款查询", nullptr},              // TFrmBalance
+        {"借还历史记录", nullptr},          // TFrmLoanHistory
+        {"查询Excel中未馆藏图书", nullptr}, // TFrmNoCollection
+        {"由登录号查询图书信息", nullptr},  // TFrmBarcodeQueryBook
+    };
+    return table;
+}
