@@ -51,6 +51,16 @@ void ResultGrid::setCell(int col, int row, const QString& text) {
     changed(col, row);
 }
 
+void ResultGrid::setRowCells(int row, int firstCol, const QString* texts, int count) {
+    if (row < 0 || row >= m_rows || firstCol < 0)
+        return;
+    const int n = std::min(count, m_cols - firstCol);
+    if (n <= 0)
+        return;
+    std::copy(texts, texts + n, m_cells.begin() + static_cast<ptrdiff_t>(row) * m_cols + firstCol);
+    changed(-1, -1);
+}
+
 QStringList ResultGrid::rowTexts(int row) const {
     QStringList out;
     out.reserve(m_cols);

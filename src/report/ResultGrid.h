@@ -25,6 +25,8 @@ public:
 
     const QString& cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
+    // Writes count texts into a row from firstCol on (cut at the last column).
+    void setRowCells(int row, int firstCol, const QString* texts, int count);
     // Row r as texts, column 0 first.
     QStringList rowTexts(int row) const;
 

@@ -43,8 +43,7 @@ void FillGridFromQuery(ResultGrid& grid, QueryResult& result, int firstCol, int 
             grid.setColCount(firstCol + fields);
             int r = firstRow;
             while (!result.eof()) {
-                for (int f = 0; f < fields; ++f)
-                    grid.setCell(firstCol + f, r, result.value(f));
+                grid.setRowCells(r, firstCol, &result.cell(result.position(), 0), fields);
                 result.next();
                 ++r;
             }
