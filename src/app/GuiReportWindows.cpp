@@ -1,5 +1,7 @@
 #include "app/GuiReportWindows.h"
 
+#include "reports/LoanDateFrm.h"
+
 #include <QWidget>
 
 // Each window's header is included here as the window is added.
@@ -14,7 +16,7 @@ const std::vector<ReportWindowEntry>& ReportWindowTable() {
     static const std::vector<ReportWindowEntry> table = {
         {"按部门分类", nullptr},            // TFrmLoanDepartment
         {"按中图法分类", nullptr},          // TFrmLoanBookClass
-        {"按借还日期分类", nullptr},        // TFrmLoanDate
+        {"按借还日期分类", make<TFrmLoanDate>},
         {"按借还站点分类", nullptr},        // TFrmLoanStation
         {"借阅数量分布", nullptr},          // TFrmLoanDistribute
         {"全部读者统计", nullptr},          // TFrmAllReaders

@@ -1,8 +1,125 @@
-// tambrix-stats report NAME.
+// tambrix-stats report NAME: one report run headless, on the same course as its window.
 
 #include "app/Cli.h"
+#include "report/GridOutput.h"
+#include "report/ReportRun.h"
+#include "report/Workbook.h"
+#include "reports/ReportCatalogue.h"
 
-int CmdReport(const QStringList&) {
-    CliError(QStringLiteral("report: not available yet"));
-    return kExitFailed;
+#include <QSaveFile>
+
+namespace {
+
+const char kUsage[] = "tambrix-stats report NAME [--config FILE] [options] "
+                      "[--format table|csv|xlsx] [--output FILE] [--sql]";
+
+QString reportList() {
+    QString out = QStringLiteral("Usage: ") + QLatin1String(kUsage) +
+                  QStringLiteral("\n\nRuns one report and prints its grid and totals.\n\n"
+                                 "Reports:\n");
+    for (const ReportEntry& e : ReportCatalogue())
+        out += (QStringLiteral("  ") + e.name).leftJustified(20) + e.summary +
+               QStringLiteral(" (") + e.title + QStringLiteral(")\n");
+    out += QStringLiteral("\n`tambrix-stats report NAME --help` lists the options of a report.\n");
+    return out;
+}
+
+int usage(const QString& message) {
+    CliError(QStringLiteral("tambrix-stats: ") + message + QLatin1Char('\n') + reportList());
+    return kExitUsage;
+}
+
+// Standard output, or the file of --output.
+int writeOut(const QByteArray& bytes, const QString& path) {
+    if (path.isEmpty()) {
+        CliPrintBytes(bytes);
+        return kExitOk;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        CliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+// The table form: the grid, one line per total, then the summary lines.
+QString tableText(const ReportRun& run) {
+    QString out = GridToTable(run.grid());
+    for (int i = 0; i < run.totalCount(); ++i)
+        out += run.shape().totals[static_cast<size_t>(i)].caption + QLatin1Char(' ') +
+               run.totalText(i) + QLatin1Char('\n');
+    for (const QString& line : run.summaryLines())
+        out += line + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+int CmdReport(const QStringList& args) {
+    if (args.isEmpty())
+        return usage(QStringLiteral("report: which report? (NAME missing)"));
+    const QString& name = args[0];
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        CliPrint(reportList());
+        return kExitOk;
+    }
+    const ReportEntry* entry = FindReport(name);
+    if (!entry)
+        return usage(QStringLiteral("report: unknown report '%1'").arg(name));
+
+    CliCommand cmd(QStringLiteral("tambrix-stats report %1 [options]").arg(entry->name),
+                   entry->title + QStringLiteral(": ") + entry->summary);
+    for (const ReportOption& o : entry->options)
+        cmd.addOption(o.name, o.valueName, o.help);
+    cmd.addConfigOption();
+    cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
+                  QStringLiteral("table (default), csv (the grid's cells) or an .xlsx workbook"));
+    cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
+                  QStringLiteral("write to FILE instead of standard output (xlsx: required)"));
+    cmd.addFlag(QStringLiteral("sql"), QStringLiteral("print the statement instead of running it"));
+    const int parsed = cmd.parse(args.mid(1));
+    if (parsed >= 0)
+        return parsed;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(
+            QStringLiteral("unexpected argument '%1'").arg(cmd.positional().first()));
+
+    OutputFormat format = OutputFormat::Table;
+    if (cmd.isSet(QStringLiteral("format")) &&
+        !ParseOutputFormat(cmd.value(QStringLiteral("format")), &format))
+        return cmd.usageError(QStringLiteral("--format must be table, csv or xlsx"));
+    const QString output = cmd.value(QStringLiteral("output"));
+    if (cmd.isSet(QStringLiteral("output")) && output.isEmpty())
+        return cmd.usageError(QStringLiteral("--output needs a file name"));
+    if (format == OutputFormat::Xlsx && output.isEmpty() && !cmd.isSet(QStringLiteral("sql")))
+        return cmd.usageError(QStringLiteral("--format xlsx needs --output FILE"));
+
+    QHash<QString, QString> given;
+    for (const ReportOption& o : entry->options)
+        if (cmd.isSet(o.name))
+            given.insert(o.name, cmd.value(o.name));
+    const ReportOptions options(&entry->options, given);
+    const QString error = options.check();
+    if (!error.isEmpty())
+        return cmd.usageError(error);
+
+    const ReportJob job = entry->job(options);
+    if (cmd.isSet(QStringLiteral("sql")))
+        return writeOut(job.statement().toUtf8(), output);
+
+    ReportRun run(entry->shape());
+    run.prepare();
+    run.run(job);
+    switch (format) {
+    case OutputFormat::Csv:
+        return writeOut(GridToCsv(run.grid()), output);
+    case OutputFormat::Xlsx:
+        WriteGridsToWorkbook({&run.grid()}, output);
+        return kExitOk;
+    case OutputFormat::Table:
+        break;
+    }
+    return writeOut(tableText(run).toUtf8(), output);
 }

@@ -1,0 +1,178 @@
+#include "report/GuiReportWindow.h"
+
+#include "db/Errors.h"
+#include "db/Reporter.h"
+#include "report/GuiExport.h"
+#include "report/GuiGridView.h"
+#include "report/ResultGrid.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const ETambrixError& e) {
+        ReportUnhandledError(e.message());
+    } catch (const std::exception& e) {
+        ReportUnhandledError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void SetDefaultDateRange(QDateEdit* start, QDateEdit* end) {
+    start->setDate(DefaultRangeStart());
+    end->setDate(DefaultRangeEnd());
+}
+
+ReportWindow::ReportWindow(QWidget* owner, const QString& caption, const QSize& clientSize,
+                           ReportShape shape)
+    : QWidget(owner), m_run(std::move(shape)) {
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(clientSize);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(4, 4, 4, 0);
+    m_layout->setSpacing(4);
+}
+
+void ReportWindow::FormClose() {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void ReportWindow::btnExportClick() {
+    ExportGridsToExcel({&m_run.grid()}, this);
+}
+
+QHBoxLayout* ReportWindow::addTopRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    m_layout->addLayout(row);
+    return row;
+}
+
+void ReportWindow::addBody(QWidget* widget, int stretch) {
+    m_layout->addWidget(widget, stretch);
+}
+
+void ReportWindow::addGrid() {
+    m_gridView = new GridView(&m_run.grid(), this);
+    m_layout->addWidget(m_gridView, 1);
+}
+
+QLabel* ReportWindow::addTotal(QHBoxLayout* row, int index) {
+    const TotalSpec& spec = m_run.shape().totals.at(static_cast<size_t>(index));
+    addLabel(row, spec.caption);
+    auto* value = new QLabel(m_run.totalText(index), this);
+    value->setObjectName(spec.labelName);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    value->setFont(font);
+    value->setStyleSheet(QStringLiteral("color: red;"));
+    value->setMinimumWidth(60);
+    row->addWidget(value);
+    connect(&m_run, &ReportRun::totalChanged, value, [value, index](int i, const QString& text) {
+        if (i == index)
+            value->setText(text);
+    });
+    return value;
+}
+
+QLabel* ReportWindow::addLabel(QBoxLayout* row, const QString& text) {
+    auto* label = new QLabel(text, this);
+    row->addWidget(label);
+    return label;
+}
+
+QPushButton* ReportWindow::makeButton(QBoxLayout* row, const QString& name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+void ReportWindow::connectClick(QPushButton* button, std::function<void()> handler) {
+    connect(button, &QPushButton::clicked, this,
+            [handler = std::move(handler)] { RunGuarded(handler); });
+}
+
+QPushButton* ReportWindow::addExportButton(QBoxLayout* row) {
+    QPushButton* b = makeButton(row, QStringLiteral("btnExport"), QStringLiteral("导出Excel"));
+    connectClick(b, [this] { btnExportClick(); });
+    return b;
+}
+
+QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
+    auto* edit = new QDateEdit(this);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    edit->setDate(DefaultRangeEnd());
+    row->addWidget(edit);
+    return edit;
+}
+
+QRadioButton* ReportWindow::addRadio(QBoxLayout* row, const QString& name, const QString& text) {
+    auto* radio = new QRadioButton(text, this);
+    radio->setObjectName(name);
+    row->addWidget(radio);
+    return radio;
+}
+
+QComboBox* ReportWindow::addRankCombo(QBoxLayout* row) {
+    m_rankCombo = new QComboBox(this);
+    m_rankCombo->setObjectName(QStringLiteral("cbRank"));
+    m_rankCombo->setEditable(false);
+    m_rankCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_rankCombo->setMinimumWidth(120);
+    row->addWidget(m_rankCombo);
+    return m_rankCombo;
+}
+
+void ReportWindow::setTabOrderList(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void ReportWindow::InitRank() {
+    ChoiceList list;
+    ::InitRank(list);
+    m_rankCombo->clear();
+    m_rankCombo->addItems(list.items);
+    m_rankCombo->setCurrentIndex(list.current);
+}
+
+QString ReportWindow::GetRankMethod() const {
+    ChoiceList list;
+    for (int i = 0; i < m_rankCombo->count(); ++i)
+        list.items.append(m_rankCombo->itemText(i));
+    list.current = m_rankCombo->currentIndex();
+    return ::GetRankMethod(list);
+}
+
+void ReportWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    RunGuarded([this] { FormShow(); });
+}
+
+void ReportWindow::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}

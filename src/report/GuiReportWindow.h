@@ -1,0 +1,101 @@
+#pragma once
+// The common shape of a report window: rows of labels, inputs and buttons across the top
+// (inputs and buttons keep to the top right, totals to the top left), the grid "sg" across the
+// bottom, the export button, the first-show and close events, and the one rule for failures:
+// an error that a handler does not catch ends the handler and is shown by the top-level error
+// report (ReportUnhandledError); the window stays open.
+//
+// The report itself (statement, headers, totals) lives in the core (ReportRun); a window only
+// reads its inputs, asks its report unit for the job and runs it.
+
+#include "db/ADOHelper.h"
+#include "report/ReportRun.h"
+
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+
+class GridView;
+class QBoxLayout;
+class QComboBox;
+class QDateEdit;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+
+// Runs a handler; an error it lets through goes to the top-level error report. Every event
+// handler of a report window is called through it.
+void RunGuarded(const std::function<void()>& handler);
+
+// Fills the date edits with the default range (one calendar month back to today).
+void SetDefaultDateRange(QDateEdit* start, QDateEdit* end);
+
+class ReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    // caption: the window title; clientSize: its client area; shape: what its runs do.
+    ReportWindow(QWidget* owner, const QString& caption, const QSize& clientSize,
+                 ReportShape shape);
+
+    ReportRun& run() { return m_run; }
+    ResultGrid& grid() { return m_run.grid(); }
+    GridView* gridView() const { return m_gridView; }
+
+protected:
+    // Called once, when the window is first shown.
+    virtual void FormShow() = 0;
+    // Called when the window is closed: it frees itself.
+    virtual void FormClose();
+    // The export button's handler: the grid "sg" into a new workbook.
+    void btnExportClick();
+
+    // ---- building the window ----
+    // A row across the top; widgets added before addStretch() keep to the left, the ones
+    // after it to the right.
+    QHBoxLayout* addTopRow();
+    // Adds any widget across the full width between the top rows and the grid.
+    void addBody(QWidget* widget, int stretch = 0);
+    // The grid "sg" across the bottom; call after the top rows and body.
+    void addGrid();
+    // The caption label and the value label of total i, added to a row (left side).
+    QLabel* addTotal(QHBoxLayout* row, int index);
+    QLabel* addLabel(QBoxLayout* row, const QString& text);
+    // A run button calling a handler of the window, guarded.
+    template <typename W>
+    QPushButton* addButton(QBoxLayout* row, const QString& name, const QString& text,
+                           void (W::*handler)()) {
+        QPushButton* b = makeButton(row, name, text);
+        W* self = static_cast<W*>(this);
+        connectClick(b, [self, handler] { (self->*handler)(); });
+        return b;
+    }
+    // "导出Excel" (btnExport), calling btnExportClick.
+    QPushButton* addExportButton(QBoxLayout* row);
+    QDateEdit* addDateEdit(QBoxLayout* row, const QString& name);
+    QRadioButton* addRadio(QBoxLayout* row, const QString& name, const QString& text);
+    QComboBox* addRankCombo(QBoxLayout* row);
+    void setTabOrderList(std::initializer_list<QWidget*> widgets);
+
+    // ---- the reader-type list (windows with cbRank) ----
+    void InitRank();
+    QString GetRankMethod() const;
+
+    // Runs a job with the framework's failure rule (the caller is already guarded).
+    void runJob(const ReportJob& job) { m_run.run(job); }
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* makeButton(QBoxLayout* row, const QString& name, const QString& text);
+    void connectClick(QPushButton* button, std::function<void()> handler);
+
+    ReportRun m_run;
+    QVBoxLayout* m_layout = nullptr;
+    GridView* m_gridView = nullptr;
+    QComboBox* m_rankCombo = nullptr;
+    bool m_shown = false;
+};

@@ -1,0 +1,231 @@
+#include "report/ReportRun.h"
+
+#include "db/Clock.h"
+#include "db/Errors.h"
+#include "db/QueryResult.h"
+#include "db/StringHelper.h"
+#include "report/SGridHelper.h"
+
+#include <QLocale>
+#include <cmath>
+#include <utility>
+
+QString ReportJob::statement() const {
+    return JoinStatementLines(lines);
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+ReportRun::ReportRun(ReportShape shape, QObject* parent)
+    : QObject(parent), m_shape(std::move(shape)), m_grid(m_shape.columns, 5) {
+    m_grid.setName(QStringLiteral("sg"));
+    for (const TotalSpec& t : m_shape.totals)
+        m_totals.append(EmptyTotalText(t.kind));
+}
+
+QString ReportRun::totalText(int index) const {
+    return index >= 0 && index < m_totals.size() ? m_totals[index] : QString();
+}
+
+void ReportRun::prepare() {
+    StyleGrid(m_grid);
+    m_grid.setColCount(m_shape.columns);
+    writeHeaders(m_shape.headers);
+    for (auto it = m_shape.widths.cbegin(); it != m_shape.widths.cend(); ++it)
+        m_grid.setColWidth(it.key(), it.value());
+}
+
+void ReportRun::writeHeaders(const QStringList& headers) {
+    m_grid.beginUpdate();
+    for (int c = 0; c < headers.size(); ++c) {
+        if (c < m_grid.colCount()) {
+            m_grid.setCell(c, 0, headers[c]);
+            m_pendingHeaders.remove(c);
+        } else {
+            m_pendingHeaders.insert(c, headers[c]);
+        }
+    }
+    m_grid.endUpdate();
+}
+
+void ReportRun::applyPendingHeaders() {
+    for (auto it = m_pendingHeaders.begin(); it != m_pendingHeaders.end();) {
+        if (it.key() < m_grid.colCount()) {
+            m_grid.setCell(it.key(), 0, it.value());
+            it = m_pendingHeaders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ReportRun::run(const ReportJob& job) {
+    if (!job.headers.isEmpty())
+        writeHeaders(job.headers);
+    QueryPtr result = OpenQuery(SybaseKind(), job.statement());
+    show(*result);
+}
+
+void ReportRun::show(QueryResult& result) {
+    FillGridFromQuery(m_grid, result, m_shape.firstColumn, 1);
+    applyPendingHeaders();
+    if (m_shape.autoSize == AutoSizeRule::Always)
+        AutoSizeColumns(m_grid);
+    if (result.recordCount() == 0) {
+        for (int i = 0; i < totalCount(); ++i)
+            setTotal(i, EmptyTotalText(m_shape.totals[static_cast<size_t>(i)].kind));
+        if (m_shape.summary)
+            setSummary(QStringList());
+        return;
+    }
+    if (m_shape.rankNumbers)
+        NumberRows(m_grid, 0, 1);
+    for (int i = 0; i < totalCount(); ++i) {
+        const TotalSpec& t = m_shape.totals[static_cast<size_t>(i)];
+        switch (t.kind) {
+        case TotalKind::Count:
+            setTotal(i, QString::number(result.recordCount()));
+            break;
+        case TotalKind::Sum:
+            setTotal(i, SumColumn(m_grid, t.column));
+            break;
+        case TotalKind::Amount:
+            setTotal(i, AmountColumn(m_grid, t.column));
+            break;
+        }
+    }
+    if (m_shape.summary)
+        setSummary(m_shape.summary(m_grid));
+    if (m_shape.autoSize == AutoSizeRule::WithRecords)
+        AutoSizeColumns(m_grid);
+}
+
+void ReportRun::setTotal(int index, const QString& text) {
+    m_totals[index] = text;
+    emit totalChanged(index, text);
+}
+
+void ReportRun::setSummary(const QStringList& lines) {
+    m_summary = lines;
+    emit summaryChanged(m_summary);
+}
+
+// ---- totals ----------------------------------------------------------------------------------
+
+QString EmptyTotalText(TotalKind kind) {
+    return kind == TotalKind::Amount ? QStringLiteral("0.00") : QStringLiteral("0");
+}
+
+int CellInteger(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
+}
+
+QString SumColumn(const ResultGrid& grid, int column) {
+    qint64 sum = 0;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        sum += CellInteger(grid.cell(column, r));
+    return QString::number(sum);
+}
+
+namespace {
+// A decimal as the access layer writes it (a point), or as the system writes it.
+double cellDecimal(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+} // namespace
+
+QString AmountColumn(const ResultGrid& grid, int column) {
+    double sum = 0;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        sum += cellDecimal(grid.cell(column, r));
+    return FormatAmount(sum);
+}
+
+QString FormatAmount(double value) {
+    const QLocale system;
+    QString digits = QLocale::c().toString(std::fabs(value), 'f', 2); // "1234.50"
+    const bool negative = value < 0 && digits != QLatin1String("0.00");
+    const int point = digits.indexOf(QLatin1Char('.'));
+    QString integer = digits.left(point);
+    const QString fraction = digits.mid(point + 1);
+    const QString group = system.groupSeparator();
+    for (int at = integer.size() - 3; at > 0; at -= 3)
+        integer.insert(at, group);
+    return (negative ? QStringLiteral("-") : QString()) + integer + system.decimalPoint() +
+           fraction;
+}
+
+// ---- inputs shared by the report windows -----------------------------------------------------
+
+QString StatementDate(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString StartOfDayText(const QDate& date) {
+    return StatementDate(date) + QStringLiteral(" 00:00:00");
+}
+
+QString EndOfDayText(const QDate& date) {
+    return StatementDate(date) + QStringLiteral(" 23:59:59");
+}
+
+QDate DefaultRangeStart() {
+    return DefaultStartDate(CurrentDate());
+}
+
+QDate DefaultRangeEnd() {
+    return CurrentDate();
+}
+
+QStringList RankStatementLines() {
+    return {QStringLiteral(" select Rank, DispName "), QStringLiteral(" from C_PatronRank ")};
+}
+
+QString AllRanksItem() {
+    return QStringLiteral("全部");
+}
+
+void InitRank(ChoiceList& list) {
+    FillComboFromQuery(list, SybaseKind(), JoinStatementLines(RankStatementLines()),
+                       QStringLiteral("Rank"), QStringLiteral("#"), QStringLiteral("DispName"));
+    list.items.append(AllRanksItem());
+    list.current = list.items.size() - 1;
+}
+
+QString GetRankMethod(const ChoiceList& list) {
+    if (list.current < 0 || list.current >= list.items.size() - 1)
+        return QString();
+    return RankFilterLine(TextBefore(list.items[list.current], QStringLiteral("#")));
+}
+
+QString RankFilterLine(const QString& code) {
+    const QString trimmed = code.trimmed();
+    bool digits = !trimmed.isEmpty();
+    for (QChar ch : trimmed)
+        digits = digits && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    if (digits)
+        return QStringLiteral(" and Rank = ") + code;
+    return QStringLiteral(" and Rank = '") + SqlLiteralText(code) + QLatin1Char('\'');
+}
+
+bool IsRankCode(const QString& code) {
+    if (code.isEmpty() || code.size() > 32)
+        return false;
+    for (QChar ch : code) {
+        const bool ascii = ch.unicode() < 128;
+        if (!ascii || !ch.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}

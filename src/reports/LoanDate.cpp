@@ -1,0 +1,86 @@
+#include "reports/LoanDate.h"
+
+#include "reports/ReportCatalogue.h"
+
+namespace {
+// The grouping expression of a datetime column.
+QString groupExpression(DateGroup group, const QString& column) {
+    switch (group) {
+    case DateGroup::Month:
+        return QStringLiteral("month(%1)").arg(column);
+    case DateGroup::Weekday:
+        return QStringLiteral("datepart(weekday,%1)").arg(column);
+    case DateGroup::Hour:
+        break;
+    }
+    return QStringLiteral("datepart(hh,%1)").arg(column);
+}
+} // namespace
+
+QStringList LoanDateHeaders(DateGroup group) {
+    const QString middle = group == DateGroup::Month     ? QStringLiteral("月份")
+                           : group == DateGroup::Weekday ? QStringLiteral("星期")
+                                                         : QStringLiteral("小时");
+    return {QStringLiteral("排序"), middle, QStringLiteral("小计")};
+}
+
+QStringList LoanDateStatement(LoanEvent event, DateGroup group, const QDate& start,
+                              const QDate& end) {
+    const bool loans = event != LoanEvent::Return;
+    const QString column = loans ? QStringLiteral("DateLoan") : QStringLiteral("DateRetu");
+    const QString expression = groupExpression(group, column);
+    // The return lines for weekday and hour begin without a blank.
+    const QString lead = loans || group == DateGroup::Month ? QStringLiteral(" ") : QString();
+    return {
+        lead + QStringLiteral("select ") + expression +
+            QStringLiteral(" as xDatetime,count(Id) as Total"),
+        QStringLiteral(" from C_Loan "),
+        QStringLiteral(" where ") + column + QStringLiteral(" between '") + StartOfDayText(start) +
+            QStringLiteral("' and '") + EndOfDayText(end) + QStringLiteral("'"),
+        QStringLiteral(" group by  ") + expression,
+        QStringLiteral(" order by Total desc"),
+    };
+}
+
+ReportShape LoanDateShape() {
+    ReportShape shape;
+    shape.columns = 3;
+    shape.firstColumn = 1;
+    shape.rankNumbers = true;
+    shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
+    shape.autoSize = AutoSizeRule::WithRecords;
+    return shape;
+}
+
+ReportJob LoanDateJob(LoanEvent event, DateGroup group, const QDate& start, const QDate& end) {
+    return {LoanDateHeaders(group), LoanDateStatement(event, group, start, end)};
+}
+
+namespace {
+ReportJob jobFromOptions(const ReportOptions& o) {
+    const QString g = o.value(QStringLiteral("group"));
+    const DateGroup group = g == QLatin1String("weekday") ? DateGroup::Weekday
+                            : g == QLatin1String("hour")  ? DateGroup::Hour
+                                                          : DateGroup::Month;
+    const LoanEvent event = o.value(QStringLiteral("event")) == QLatin1String("return")
+                                ? LoanEvent::Return
+                                : LoanEvent::Loan;
+    return LoanDateJob(event, group, o.date(QStringLiteral("from")), o.date(QStringLiteral("to")));
+}
+} // namespace
+
+ReportEntry LoanDateEntry() {
+    ReportOption group;
+    group.name = QStringLiteral("group");
+    group.valueName = QStringLiteral("month|weekday|hour");
+    group.help = QStringLiteral("group by month, day of the week or hour (default month)");
+    group.kind = OptionKind::Choice;
+    group.choices = {QStringLiteral("month"), QStringLiteral("weekday"), QStringLiteral("hour")};
+    return {QStringLiteral("loan-date"),
+            QStringLiteral("按借还日期分类"),
+            QStringLiteral("loans or returns per month, weekday or hour"),
+            {EventOption({QStringLiteral("loan"), QStringLiteral("return")}), group, FromOption(),
+             ToOption()},
+            LoanDateShape,
+            jobFromOptions};
+}

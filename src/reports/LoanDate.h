@@ -1,0 +1,22 @@
+#pragma once
+// Loans (or returns) of a date range per month, weekday or hour, ranked by their count.
+
+#include "report/ReportRun.h"
+#include "reports/LoanEvent.h"
+
+#include <QDate>
+#include <QStringList>
+
+struct ReportEntry;
+
+enum class DateGroup { Month, Weekday, Hour };
+
+// The three headers a run writes: "排序", then "月份", "星期" or "小时", then "小计".
+QStringList LoanDateHeaders(DateGroup group);
+// The five statement lines for loans (by DateLoan) or returns (by DateRetu).
+QStringList LoanDateStatement(LoanEvent event, DateGroup group, const QDate& start,
+                              const QDate& end);
+ReportShape LoanDateShape();
+ReportJob LoanDateJob(LoanEvent event, DateGroup group, const QDate& start, const QDate& end);
+
+ReportEntry LoanDateEntry();

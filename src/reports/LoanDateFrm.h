@@ -1,0 +1,34 @@
+#pragma once
+// "按借还日期分类": loans or returns of a date range per month, weekday or hour.
+
+#include "report/GuiReportWindow.h"
+#include "reports/LoanDate.h"
+
+class QDateEdit;
+class QPushButton;
+class QRadioButton;
+
+class TFrmLoanDate : public ReportWindow {
+    Q_OBJECT
+public:
+    explicit TFrmLoanDate(QWidget* owner = nullptr);
+
+    void btnLoanClick();
+    void btnRetuClick();
+
+protected:
+    void FormShow() override;
+
+private:
+    DateGroup group() const;
+    void runEvent(LoanEvent event);
+
+    QDateEdit* deStartDate;
+    QDateEdit* deEndDate;
+    QRadioButton* rbMonth;
+    QRadioButton* rbWeek;
+    QRadioButton* rbHour;
+    QPushButton* btnExport;
+    QPushButton* btnLoan;
+    QPushButton* btnRetu;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// The reports the command line runs: `tambrix-stats report NAME [options]`. Each report unit
+// gives one entry (its name, options, shape and job); ReportCatalogue() lists them. The
+// options follow the report window's inputs and default to the window's defaults.
+
+#include "report/ReportRun.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+enum class OptionKind {
+    Choice, // one of the listed choices
+    Date,   // yyyy-MM-dd
+    Code,   // a reader type code: letters and digits
+    Text,   // any text, checked by the option's check function when it has one
+};
+
+struct ReportOption {
+    QString name;      // without the dashes: "from"
+    QString valueName; // "DATE", "CODE" …
+    QString help;
+    OptionKind kind = OptionKind::Text;
+    QStringList choices;  // the values of a Choice option; the first is the default
+    QString defaultValue; // the value of a Text or Code option when not given
+    // A Text option's own check: the error text for a value that is refused, empty when fine.
+    QString (*check)(const QString& value) = nullptr;
+};
+
+// The checked values of one report's options.
+class ReportOptions {
+public:
+    ReportOptions(const std::vector<ReportOption>* options, QHash<QString, QString> given);
+
+    bool isSet(const QString& name) const { return m_given.contains(name); }
+    // The given value, or the option's default (the first choice, the default value).
+    QString value(const QString& name) const;
+    // A date option's date; "from" defaults to a month before today, "to" to today.
+    QDate date(const QString& name) const;
+
+    // The usage error for the values, empty when every value is acceptable.
+    QString check() const;
+
+private:
+    const ReportOption* find(const QString& name) const;
+
+    const std::vector<ReportOption>* m_options;
+    QHash<QString, QString> m_given;
+};
+
+struct ReportEntry {
+    QString name;    // "loan-date"
+    QString title;   // the window's caption, for the list of reports
+    QString summary; // one line for `report --help`
+    std::vector<ReportOption> options;
+    ReportShape (*shape)() = nullptr;
+    ReportJob (*job)(const ReportOptions& options) = nullptr;
+};
+
+// Every report, in the order of the report tree.
+const std::vector<ReportEntry>& ReportCatalogue();
+const ReportEntry* FindReport(const QString& name);
+
+// The options most reports share.
+ReportOption FromOption();
+ReportOption ToOption();
+// --event with the given choices, the first being the default ("loan").
+ReportOption EventOption(const QStringList& choices);
+// --rank CODE: a reader type code as the window's items carry it; not given: all types.
+ReportOption RankOption();
+// The reader-type filter line for --rank (empty when not given).
+QString RankOptionFilterLine(const ReportOptions& options);
