@@ -1,6 +1,11 @@
 #include "app/GuiReportWindows.h"
 
+#include "reports/LoanBookClassFrm.h"
 #include "reports/LoanDateFrm.h"
+#include "reports/LoanDepartmentFrm.h"
+#include "reports/LoanDistributeFrm.h"
+#include "reports/LoanHistoryFrm.h"
+#include "reports/LoanStationFrm.h"
 
 #include <QWidget>
 
@@ -14,18 +19,18 @@ template <typename T> QWidget* make(QWidget* owner) {
 
 const std::vector<ReportWindowEntry>& ReportWindowTable() {
     static const std::vector<ReportWindowEntry> table = {
-        {"按部门分类", nullptr},            // TFrmLoanDepartment
-        {"按中图法分类", nullptr},          // TFrmLoanBookClass
+        {"按部门分类", make<TFrmLoanDepartment>},
+        {"按中图法分类", make<TFrmLoanBookClass>},
         {"按借还日期分类", make<TFrmLoanDate>},
-        {"按借还站点分类", nullptr},        // TFrmLoanStation
-        {"借阅数量分布", nullptr},          // TFrmLoanDistribute
+        {"按借还站点分类", make<TFrmLoanStation>},
+        {"借阅数量分布", make<TFrmLoanDistribute>},
         {"全部读者统计", nullptr},          // TFrmAllReaders
         {"当前有借阅的读者", nullptr},      // TFrmNowLoan
         {"从未借阅过的读者", nullptr},      // TFrmNeverLoan
         {"读者借阅排行榜", nullptr},        // TFrmTopReaders
         {"热门图书排行榜", nullptr},        // TFrmTopBooks
         {"欠款查询", nullptr},              // TFrmBalance
-        {"借还历史记录", nullptr},          // TFrmLoanHistory
+        {"借还历史记录", make<TFrmLoanHistory>},
         {"查询Excel中未馆藏图书", nullptr}, // TFrmNoCollection
         {"由登录号查询图书信息", nullptr},  // TFrmBarcodeQueryBook
     };

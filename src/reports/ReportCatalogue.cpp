@@ -1,13 +1,24 @@
 #include "reports/ReportCatalogue.h"
 
+#include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"
+#include "reports/LoanDepartment.h"
+#include "reports/LoanDistribute.h"
+#include "reports/LoanHistory.h"
+#include "reports/LoanStation.h"
 
 // ---- the catalogue ---------------------------------------------------------------------------
 
 const std::vector<ReportEntry>& ReportCatalogue() {
     // One line per report, in the order of the report tree.
     static const std::vector<ReportEntry> catalogue = {
+        LoanDepartmentEntry(),
+        LoanBookClassEntry(),
         LoanDateEntry(),
+        LoanStationEntry(),
+        LoanDistributeEntry(),
+        // the reader statistics and rankings go here
+        LoanHistoryEntry(),
     };
     return catalogue;
 }

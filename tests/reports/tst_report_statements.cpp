@@ -2,7 +2,12 @@
 
 #include "db/StringHelper.h"
 #include "report/ReportRun.h"
+#include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"
+#include "reports/LoanDepartment.h"
+#include "reports/LoanDistribute.h"
+#include "reports/LoanHistory.h"
+#include "reports/LoanStation.h"
 
 #include <QtTest>
 
@@ -19,6 +24,8 @@ private slots:
     void headers_data();
     void headers();
     void textEndsEveryLineWithCrLf();
+    void shapes_data();
+    void shapes();
 };
 
 void TestReportStatements::lines_data() {
@@ -62,6 +69,121 @@ void TestReportStatements::lines_data() {
         << QStringList{" select month(DateLoan) as xDatetime,count(Id) as Total", " from C_Loan ",
                        " where DateLoan between '2024-03-31 00:00:00' and '2024-02-29 23:59:59'",
                        " group by  month(DateLoan)", " order by Total desc"};
+
+    // ---- loans by station ----
+    const QString from = "2024-02-29 00:00:00'";
+    const QString to = " and '2024-03-31 23:59:59')";
+    QTest::newRow("station loan") << LoanStationStatement(LoanEvent::Loan, kStart, kEnd)
+                                  << QStringList{" select WsName, count(LoanWs) as Total ",
+                                                 " from C_Loan as a, P_Station as b ",
+                                                 " where a.LoanWs = b.WsNo ",
+                                                 " and (DateLoan between '" + from,
+                                                 to,
+                                                 " group by WsName ",
+                                                 " order by Total desc "};
+    QTest::newRow("station return") << LoanStationStatement(LoanEvent::Return, kStart, kEnd)
+                                    << QStringList{" select WsName, count(RetuWs) as Total ",
+                                                   " from C_Loan as a, P_Station as b ",
+                                                   " where a.RetuWs = b.WsNo ",
+                                                   " and (DateRetu between '" + from,
+                                                   to,
+                                                   " group by WsName ",
+                                                   " order by Total desc "};
+
+    // ---- loans by department: an empty line where no reader type is chosen ----
+    QTest::newRow("department loan, all types")
+        << LoanDepartmentStatement(LoanEvent::Loan, kStart, kEnd, QString())
+        << QStringList{" select FullName, Count(l.Id) as Total ",
+                       " from C_Loan as l, C_PatronOrg as po ",
+                       " where l.Org = po.Org ",
+                       " and (DateLoan between '" + from,
+                       to,
+                       "",
+                       " group by FullName ",
+                       " order by Total desc "};
+    QTest::newRow("department return, type 3")
+        << LoanDepartmentStatement(LoanEvent::Return, kStart, kEnd, RankFilterLine("3"))
+        << QStringList{" select FullName, Count(l.Id) as Total ",
+                       " from C_Loan as l, C_PatronOrg as po ",
+                       " where l.Org = po.Org ",
+                       " and (DateRetu between '" + from,
+                       to,
+                       " and Rank = 3",
+                       " group by FullName ",
+                       " order by Total desc "};
+    QTest::newRow("department still out, all types")
+        << LoanDepartmentStatement(LoanEvent::NotReturned, kStart, kEnd, QString())
+        << QStringList{" select FullName,count(l.Id) as Total",
+                       " from C_Loan as l, C_PatronOrg as po",
+                       " where  l.Org=po.Org  and DateRetu is Null ",
+                       "",
+                       " group by FullName",
+                       " order by Total  desc"};
+    QTest::newRow("department still out ignores the dates")
+        << LoanDepartmentStatement(LoanEvent::NotReturned, QDate(2001, 1, 1), QDate(2001, 1, 2),
+                                   RankFilterLine("12"))
+        << QStringList{" select FullName,count(l.Id) as Total",
+                       " from C_Loan as l, C_PatronOrg as po",
+                       " where  l.Org=po.Org  and DateRetu is Null ",
+                       " and Rank = 12",
+                       " group by FullName",
+                       " order by Total  desc"};
+
+    // ---- loans by book class ----
+    QTest::newRow("book class") << LoanBookClassStatement(kStart, kEnd)
+                                << QStringList{
+                                       " select distinct substring(CallNo, 1, 1) as xCategory,",
+                                       " count(*) as Total ",
+                                       " from C_Loan as l, B_CallNo as c ",
+                                       " where l.CtrlNo = c.CtrlNo and l.LibId = c.CallNoLibId ",
+                                       " and (DateLoan between '" + from,
+                                       to,
+                                       " group by substring(CallNo, 1, 1)",
+                                       " order by Total desc "};
+
+    // ---- loan history ----
+    QTest::newRow("history loan")
+        << LoanHistoryStatement(LoanEvent::Loan, kStart, kEnd)
+        << QStringList{" select distinct DateLoan, DateRetu, CardNo, PName, F200, CallNo ",
+                       " from C_Patron as a , C_Loan as b , B_Brief as c , B_CallNo as d ",
+                       " where a.ID = b.ID and B.CtrlNo = c.CtrlNo and c.CtrlNo = d.CtrlNo ",
+                       " and  (DateLoan between '" + from,
+                       to,
+                       " order by DateLoan desc"};
+    QTest::newRow("history return")
+        << LoanHistoryStatement(LoanEvent::Return, kStart, kEnd)
+        << QStringList{" select distinct DateLoan, DateRetu, CardNo, PName, F200, CallNo ",
+                       " from C_Patron as a , C_Loan as b , B_Brief as c , B_CallNo as d ",
+                       " where a.ID = b.ID and B.CtrlNo = c.CtrlNo and c.CtrlNo = d.CtrlNo ",
+                       " and  (DateRetu between '" + from,
+                       to,
+                       " order by DateRetu desc"};
+    QTest::newRow("history one day")
+        << LoanHistoryStatement(LoanEvent::Loan, kEnd, kEnd)
+        << QStringList{" select distinct DateLoan, DateRetu, CardNo, PName, F200, CallNo ",
+                       " from C_Patron as a , C_Loan as b , B_Brief as c , B_CallNo as d ",
+                       " where a.ID = b.ID and B.CtrlNo = c.CtrlNo and c.CtrlNo = d.CtrlNo ",
+                       " and  (DateLoan between '2024-03-31 00:00:00'",
+                       to,
+                       " order by DateLoan desc"};
+
+    // ---- loan count distribution ----
+    QTest::newRow("distribution, all types")
+        << LoanDistributeStatement(QString())
+        << QStringList{" select CardNo,PName, Addr,count(*) as Total ",
+                       " from C_Loan as a,C_Patron as b,C_PatronOrg as c",
+                       " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID ",
+                       "",
+                       " group by CardNo",
+                       " order by Total desc"};
+    QTest::newRow("distribution, type 2")
+        << LoanDistributeStatement(RankFilterLine("2"))
+        << QStringList{" select CardNo,PName, Addr,count(*) as Total ",
+                       " from C_Loan as a,C_Patron as b,C_PatronOrg as c",
+                       " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID ",
+                       " and Rank = 2",
+                       " group by CardNo",
+                       " order by Total desc"};
 }
 
 void TestReportStatements::lines() {
@@ -85,6 +207,23 @@ void TestReportStatements::headers_data() {
         << LoanDateJob(LoanEvent::Loan, DateGroup::Hour, kStart, kEnd).headers
         << QStringList{"排序", "小时", "小计"};
     QTest::newRow("date opens without headers") << LoanDateShape().headers << QStringList{};
+    QTest::newRow("station opens")
+        << LoanStationShape().headers << QStringList{"排名", "借书站点|还书站点", "小计"};
+    QTest::newRow("station loan run") << LoanStationJob(LoanEvent::Loan, kStart, kEnd).headers
+                                      << QStringList{"排名", "借书站点", "小计"};
+    QTest::newRow("station return run") << LoanStationJob(LoanEvent::Return, kStart, kEnd).headers
+                                        << QStringList{"排名", "还书站点", "小计"};
+    QTest::newRow("department opens")
+        << LoanDepartmentShape().headers << QStringList{"排名", "部门名称", "小计"};
+    QTest::newRow("department run keeps them")
+        << LoanDepartmentJob(LoanEvent::Loan, kStart, kEnd, QString()).headers << QStringList{};
+    QTest::newRow("book class opens")
+        << LoanBookClassShape().headers << QStringList{"排名", "中图法分类", "小计"};
+    QTest::newRow("history opens")
+        << LoanHistoryShape().headers
+        << QStringList{"借书日期", "还书日期", "图书证号", "姓名", "题名", "索取号"};
+    QTest::newRow("distribution opens")
+        << LoanDistributeShape().headers << QStringList{"图书证号", "姓名", "班级", "当前借阅量"};
 }
 
 void TestReportStatements::headers() {
@@ -100,6 +239,56 @@ void TestReportStatements::textEndsEveryLineWithCrLf() {
     QVERIFY(text.endsWith(QStringLiteral(" order by Total desc\r\n")));
     QCOMPARE(text.count(QStringLiteral("\r\n")), 5);
     QCOMPARE(JoinStatementLines({" a ", "", " b"}), QStringLiteral(" a \r\n\r\n b\r\n"));
+}
+
+namespace {
+// A shape as one line of text: first column, ranks, totals, auto-size, designed columns.
+QString describe(const ReportShape& s) {
+    QStringList totals;
+    for (const TotalSpec& t : s.totals) {
+        const QString kind = t.kind == TotalKind::Sum ? QStringLiteral("sum %1").arg(t.column)
+                             : t.kind == TotalKind::Count
+                                 ? QStringLiteral("count")
+                                 : QStringLiteral("amount %1").arg(t.column);
+        totals.append(t.labelName + " " + t.caption + " " + kind);
+    }
+    const QString size = s.autoSize == AutoSizeRule::Never         ? "no"
+                         : s.autoSize == AutoSizeRule::WithRecords ? "yes"
+                                                                   : "also empty";
+    return QStringLiteral("first %1, rank %2, %3, size %4, columns %5")
+        .arg(s.firstColumn)
+        .arg(s.rankNumbers ? "yes" : "no")
+        .arg(totals.join(" + "))
+        .arg(size)
+        .arg(s.columns);
+}
+} // namespace
+
+void TestReportStatements::shapes_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("date") << describe(LoanDateShape())
+                          << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
+    QTest::newRow("station") << describe(LoanStationShape())
+                             << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
+    QTest::newRow("department") << describe(LoanDepartmentShape())
+                                << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
+    QTest::newRow("book class") << describe(LoanBookClassShape())
+                                << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
+    QTest::newRow("history") << describe(LoanHistoryShape())
+                             << "first 0, rank no, lblTotal 总计: count, size no, columns 6";
+    QTest::newRow("distribution")
+        << describe(LoanDistributeShape())
+        << "first 0, rank no, lblTotalLoanReaders 有借阅读者总数: count + lblTotalLoanBooks "
+           "被借阅图书总数: sum 3, size also empty, columns 3";
+}
+
+void TestReportStatements::shapes() {
+    QFETCH(QString, shape);
+    QFETCH(QString, expected);
+    QCOMPARE(shape, expected);
+    QCOMPARE(LoanDepartmentShape().widths, (QMap<int, int>{{1, 480}, {2, 60}}));
+    QVERIFY(LoanDistributeShape().summary != nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestReportStatements)

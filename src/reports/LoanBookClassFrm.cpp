@@ -1,0 +1,33 @@
+#include "reports/LoanBookClassFrm.h"
+
+#include "report/GuiGridView.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TFrmLoanBookClass::TFrmLoanBookClass(QWidget* owner)
+    : ReportWindow(owner, QStringLiteral("按中图法分类"), QSize(624, 442), LoanBookClassShape()) {
+    setObjectName(QStringLiteral("FrmLoanBookClass"));
+    QHBoxLayout* top = addTopRow();
+    addTotal(top, 0);
+    top->addStretch();
+    addLabel(top, QStringLiteral("借书日期 :"));
+    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
+    addLabel(top, QStringLiteral("至"));
+    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    btnExport = addExportButton(top);
+    btnLoan = addButton(top, QStringLiteral("btnLoan"), QStringLiteral("借书统计"),
+                        &TFrmLoanBookClass::btnLoanClick);
+    addGrid();
+    setTabOrderList({btnLoan, gridView(), btnExport, deStartDate, deEndDate});
+}
+
+void TFrmLoanBookClass::FormShow() {
+    run().prepare();
+    SetDefaultDateRange(deStartDate, deEndDate);
+}
+
+void TFrmLoanBookClass::btnLoanClick() {
+    runJob(LoanBookClassJob(deStartDate->date(), deEndDate->date()));
+}

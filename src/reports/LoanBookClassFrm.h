@@ -1,0 +1,25 @@
+#pragma once
+// "按中图法分类": loans of a date range per book class.
+
+#include "report/GuiReportWindow.h"
+#include "reports/LoanBookClass.h"
+
+class QDateEdit;
+class QPushButton;
+
+class TFrmLoanBookClass : public ReportWindow {
+    Q_OBJECT
+public:
+    explicit TFrmLoanBookClass(QWidget* owner = nullptr);
+
+    void btnLoanClick();
+
+protected:
+    void FormShow() override;
+
+private:
+    QDateEdit* deStartDate;
+    QDateEdit* deEndDate;
+    QPushButton* btnExport;
+    QPushButton* btnLoan;
+};

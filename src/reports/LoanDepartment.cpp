@@ -1,0 +1,66 @@
+#include "reports/LoanDepartment.h"
+
+#include "reports/ReportCatalogue.h"
+
+QStringList LoanDepartmentStatement(LoanEvent event, const QDate& start, const QDate& end,
+                                    const QString& rankLine) {
+    if (event == LoanEvent::NotReturned)
+        return {
+            QStringLiteral(" select FullName,count(l.Id) as Total"),
+            QStringLiteral(" from C_Loan as l, C_PatronOrg as po"),
+            QStringLiteral(" where  l.Org=po.Org  and DateRetu is Null "),
+            rankLine,
+            QStringLiteral(" group by FullName"),
+            QStringLiteral(" order by Total  desc"),
+        };
+    return {
+        QStringLiteral(" select FullName, Count(l.Id) as Total "),
+        QStringLiteral(" from C_Loan as l, C_PatronOrg as po "),
+        QStringLiteral(" where l.Org = po.Org "),
+        (event == LoanEvent::Loan ? QStringLiteral(" and (DateLoan between '")
+                                  : QStringLiteral(" and (DateRetu between '")) +
+            StartOfDayText(start) + QStringLiteral("'"),
+        QStringLiteral(" and '") + EndOfDayText(end) + QStringLiteral("')"),
+        rankLine,
+        QStringLiteral(" group by FullName "),
+        QStringLiteral(" order by Total desc "),
+    };
+}
+
+ReportShape LoanDepartmentShape() {
+    ReportShape shape;
+    shape.columns = 3;
+    shape.headers = {QStringLiteral("排名"), QStringLiteral("部门名称"), QStringLiteral("小计")};
+    shape.widths = {{1, 480}, {2, 60}};
+    shape.firstColumn = 1;
+    shape.rankNumbers = true;
+    shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
+    shape.autoSize = AutoSizeRule::WithRecords;
+    return shape;
+}
+
+ReportJob LoanDepartmentJob(LoanEvent event, const QDate& start, const QDate& end,
+                            const QString& rankLine) {
+    return {QStringList(), LoanDepartmentStatement(event, start, end, rankLine)};
+}
+
+namespace {
+ReportJob jobFromOptions(const ReportOptions& o) {
+    const QString e = o.value(QStringLiteral("event"));
+    const LoanEvent event = e == QLatin1String("return") ? LoanEvent::Return
+                            : e == QLatin1String("out")  ? LoanEvent::NotReturned
+                                                         : LoanEvent::Loan;
+    return LoanDepartmentJob(event, o.date(QStringLiteral("from")), o.date(QStringLiteral("to")),
+                             RankOptionFilterLine(o));
+}
+} // namespace
+
+ReportEntry LoanDepartmentEntry() {
+    return {QStringLiteral("loan-department"),
+            QStringLiteral("按部门分类"),
+            QStringLiteral("loans, returns or books still out (out) per department"),
+            {EventOption({QStringLiteral("loan"), QStringLiteral("return"), QStringLiteral("out")}),
+             RankOption(), FromOption(), ToOption()},
+            LoanDepartmentShape,
+            jobFromOptions};
+}

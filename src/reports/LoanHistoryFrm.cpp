@@ -1,0 +1,39 @@
+#include "reports/LoanHistoryFrm.h"
+
+#include "report/GuiGridView.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TFrmLoanHistory::TFrmLoanHistory(QWidget* owner)
+    : ReportWindow(owner, QStringLiteral("借还历史记录"), QSize(784, 562), LoanHistoryShape()) {
+    setObjectName(QStringLiteral("FrmLoanHistory"));
+    QHBoxLayout* top = addTopRow();
+    addTotal(top, 0);
+    top->addStretch();
+    addLabel(top, QStringLiteral("借/还书日期 :"));
+    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
+    addLabel(top, QStringLiteral("至"));
+    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    btnExport = addExportButton(top);
+    btnLoan = addButton(top, QStringLiteral("btnLoan"), QStringLiteral("借书历史"),
+                        &TFrmLoanHistory::btnLoanClick);
+    btnRetu = addButton(top, QStringLiteral("btnRetu"), QStringLiteral("还书历史"),
+                        &TFrmLoanHistory::btnRetuClick);
+    addGrid();
+    setTabOrderList({btnLoan, btnExport, btnRetu, gridView(), deStartDate, deEndDate});
+}
+
+void TFrmLoanHistory::FormShow() {
+    run().prepare();
+    SetDefaultDateRange(deStartDate, deEndDate);
+}
+
+void TFrmLoanHistory::btnLoanClick() {
+    runJob(LoanHistoryJob(LoanEvent::Loan, deStartDate->date(), deEndDate->date()));
+}
+
+void TFrmLoanHistory::btnRetuClick() {
+    runJob(LoanHistoryJob(LoanEvent::Return, deStartDate->date(), deEndDate->date()));
+}

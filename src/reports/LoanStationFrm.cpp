@@ -1,0 +1,39 @@
+#include "reports/LoanStationFrm.h"
+
+#include "report/GuiGridView.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TFrmLoanStation::TFrmLoanStation(QWidget* owner)
+    : ReportWindow(owner, QStringLiteral("按借还站点分类"), QSize(784, 562), LoanStationShape()) {
+    setObjectName(QStringLiteral("FrmLoanStation"));
+    QHBoxLayout* top = addTopRow();
+    addTotal(top, 0);
+    top->addStretch();
+    addLabel(top, QStringLiteral("借/还书日期 :"));
+    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
+    addLabel(top, QStringLiteral("至"));
+    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    btnExport = addExportButton(top);
+    btnLoan = addButton(top, QStringLiteral("btnLoan"), QStringLiteral("借书站点"),
+                        &TFrmLoanStation::btnLoanClick);
+    btnRetu = addButton(top, QStringLiteral("btnRetu"), QStringLiteral("还书站点"),
+                        &TFrmLoanStation::btnRetuClick);
+    addGrid();
+    setTabOrderList({btnLoan, btnRetu, btnExport, gridView(), deStartDate, deEndDate});
+}
+
+void TFrmLoanStation::FormShow() {
+    run().prepare();
+    SetDefaultDateRange(deStartDate, deEndDate);
+}
+
+void TFrmLoanStation::btnLoanClick() {
+    runJob(LoanStationJob(LoanEvent::Loan, deStartDate->date(), deEndDate->date()));
+}
+
+void TFrmLoanStation::btnRetuClick() {
+    runJob(LoanStationJob(LoanEvent::Return, deStartDate->date(), deEndDate->date()));
+}

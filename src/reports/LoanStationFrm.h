@@ -1,0 +1,27 @@
+#pragma once
+// "按借还站点分类": loans per lending station or returns per returning station.
+
+#include "report/GuiReportWindow.h"
+#include "reports/LoanStation.h"
+
+class QDateEdit;
+class QPushButton;
+
+class TFrmLoanStation : public ReportWindow {
+    Q_OBJECT
+public:
+    explicit TFrmLoanStation(QWidget* owner = nullptr);
+
+    void btnLoanClick();
+    void btnRetuClick();
+
+protected:
+    void FormShow() override;
+
+private:
+    QDateEdit* deStartDate;
+    QDateEdit* deEndDate;
+    QPushButton* btnExport;
+    QPushButton* btnLoan;
+    QPushButton* btnRetu;
+};
