@@ -18,7 +18,9 @@
 #include <exception>
 #include <utility>
 
-void RunGuarded(const std::function<void()>& handler) {
+namespace {
+// Runs a handler; an error it lets through goes to the top-level error report.
+void guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const ETambrixError& e) {
@@ -27,6 +29,7 @@ void RunGuarded(const std::function<void()>& handler) {
         ReportUnhandledError(QString::fromLocal8Bit(e.what()));
     }
 }
+} // namespace
 
 void SetDefaultDateRange(QDateEdit* start, QDateEdit* end) {
     start->setDate(DefaultRangeStart());
@@ -103,7 +106,7 @@ QPushButton* ReportWindow::makeButton(QBoxLayout* row, const QString& name, cons
 
 void ReportWindow::connectClick(QPushButton* button, std::function<void()> handler) {
     connect(button, &QPushButton::clicked, this,
-            [handler = std::move(handler)] { RunGuarded(handler); });
+            [handler = std::move(handler)] { guarded(handler); });
 }
 
 QPushButton* ReportWindow::addExportButton(QBoxLayout* row) {
@@ -169,7 +172,7 @@ void ReportWindow::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    RunGuarded([this] { FormShow(); });
+    guarded([this] { FormShow(); });
 }
 
 void ReportWindow::closeEvent(QCloseEvent* event) {

@@ -26,10 +26,6 @@ class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
-// Runs a handler; an error it lets through goes to the top-level error report. Every event
-// handler of a report window is called through it.
-void RunGuarded(const std::function<void()>& handler);
-
 // Fills the date edits with the default range (one calendar month back to today).
 void SetDefaultDateRange(QDateEdit* start, QDateEdit* end);
 
@@ -83,7 +79,8 @@ protected:
     void InitRank();
     QString GetRankMethod() const;
 
-    // Runs a job with the framework's failure rule (the caller is already guarded).
+    // Runs a job. Every handler (buttons, FormShow) is called through a guard: an error it
+    // lets through ends it and goes to the top-level error report, the window stays open.
     void runJob(const ReportJob& job) { m_run.run(job); }
 
     void showEvent(QShowEvent* event) override;
