@@ -1,8 +1,27 @@
 #include "app/GuiMain.h"
 
-#include <QApplication>
+#include "app/GuiApplication.h"
+#include "app/GuiSkin.h"
+#include "app/MainFrm.h"
+#include "db/Reporter.h"
 
 int RunGui(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    TambrixApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tambrix-stats"));
+    QApplication::setApplicationVersion(QStringLiteral("11.16"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tambrix-stats"));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    GuiReporter reporter;
+    SetUserReporter(&reporter);
+    int exitCode = 0;
+    {
+        // The main window is the program's taskbar entry; closing it ends the program with its
+        // child windows. Nothing is saved at exit.
+        TFrmMain mainWindow;
+        mainWindow.showMaximized();
+        exitCode = QApplication::exec();
+    }
+    SetUserReporter(nullptr);
+    return exitCode;
 }

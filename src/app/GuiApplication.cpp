@@ -1,0 +1,58 @@
+#include "app/GuiApplication.h"
+
+#include "db/Errors.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
+
+// Message box text: the core separates lines with a carriage return alone.
+QString boxText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(13), QChar(10));
+    return text;
+}
+
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, boxText(text), QMessageBox::Ok, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+TambrixApplication::TambrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TambrixApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ReportEscapedError(error);
+    } catch (...) {
+        ReportUnhandledError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void ReportEscapedError(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const ETambrixError*>(&error))
+        ReportUnhandledError(own->message());
+    else
+        ReportUnhandledError(QString::fromUtf8(error.what()));
+}
+
+void GuiReporter::plainMessage(const QString& text) {
+    showBox(QMessageBox::NoIcon, ApplicationTitle(), text);
+}
+
+void GuiReporter::errorBox(const QString& title, const QString& text) {
+    showBox(QMessageBox::Critical, title, text);
+}
+
+void GuiReporter::infoBox(const QString& title, const QString& text) {
+    showBox(QMessageBox::NoIcon, title, text);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The main window: an MDI frame with the report tree on the left, the menu bar, and the
+// report, batch and settings windows opening as child windows beside the tree.
+
+#include "app/GuiReportWindows.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFrmAbout;
+class TFrmTambrixSrv;
+
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window with the report tree and activates the skin; the caller shows it.
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // Replaces the dispatch table (ReportWindowTable() by default); open windows are closed
+    // first. Meant for tests that open windows of their own.
+    void setReportWindowTable(const std::vector<ReportWindowEntry>& table);
+
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+    QTreeWidget* reportTree() const { return sTreeView1; }
+    // The open window of a leaf, the settings window, the About box; nullptr when not open.
+    QWidget* reportWindow(const QString& leafText) const;
+    TFrmTambrixSrv* settingsWindow() const;
+    TFrmAbout* aboutBox() const;
+
+    // Event handlers.
+    void sTreeView1Click();
+    void SettingClick();
+    void HomeClick();
+    void AboutClick();
+    void tmClearMemoryTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void buildMenu();
+    void buildTree();
+    QTreeWidgetItem* addGroup(const QString& text, int image);
+    void addLeaf(QTreeWidgetItem* group, const QString& text, bool enabled = true);
+
+    // Brings the window of the reference to the front, or creates it as an MDI child with the
+    // main window as its owner, sets the reference and shows it. Returns the window.
+    QWidget* ShowMDI(QWidget* (*create)(QWidget* owner), QPointer<QWidget>& reference);
+    QMdiSubWindow* addChild(QWidget* window);
+    void bringToFront(QWidget* window);
+
+    QMdiArea* m_mdiArea = nullptr;
+    QTreeWidget* sTreeView1 = nullptr;
+    QSplitter* sSplitter1 = nullptr;
+    QTimer* tmClearMemory = nullptr;
+    QList<QIcon> ImgList; // the tree's six 20 x 20 images
+
+    std::vector<ReportWindowEntry> m_table;
+    std::vector<QPointer<QWidget>> m_reportWindows; // one reference per dispatch entry
+    QPointer<QWidget> m_settingsWindow;
+    QPointer<QWidget> m_aboutBox;
+    bool m_shown = false;
+};

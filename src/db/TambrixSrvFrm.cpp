@@ -1,0 +1,131 @@
+#include "db/TambrixSrvFrm.h"
+
+#include "app/GuiApplication.h"
+#include "db/ADOHelper.h"
+#include "db/Reporter.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kEditWidth = 237;
+
+} // namespace
+
+TFrmTambrixSrv::TFrmTambrixSrv(QWidget* owner) : QWidget(owner) {
+    setObjectName(QStringLiteral("FrmTambrixSrv"));
+    setWindowTitle(QStringLiteral("设置Tambrix数据库连接"));
+    setFixedSize(413, 213);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    column->addLayout(grid);
+    column->addStretch(1);
+
+    struct Row {
+        const char* label;
+        const char* labelName;
+        const char* editName;
+        QLineEdit** edit;
+    };
+    const Row rows[] = {
+        {"数据源(&Data Source) :", "lblDataSource", "edDataSource", &edDataSource},
+        {"数据库(&Database) :", "lblDatabase", "edDatabase", &edDatabase},
+        {"用户名(&User ID) :", "lblUserID", "edUserID", &edUserID},
+        {"密   码(&Password) :", "lblPassword", "edPassword", &edPassword},
+    };
+    int line = 0;
+    for (const Row& row : rows) {
+        auto* label = new QLabel(QString::fromUtf8(row.label), this);
+        label->setObjectName(QString::fromLatin1(row.labelName));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(row.editName));
+        edit->setFixedWidth(kEditWidth);
+        label->setBuddy(edit);
+        grid->addWidget(label, line, 0);
+        grid->addWidget(edit, line, 1);
+        *row.edit = edit;
+        ++line;
+    }
+    edPassword->setEchoMode(QLineEdit::Password);
+
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setDefault(true);
+    btnSave->setMinimumWidth(75);
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    column->addLayout(buttons);
+
+    setTabOrder(btnSave, edDataSource);
+    setTabOrder(edDataSource, edDatabase);
+    setTabOrder(edDatabase, edUserID);
+    setTabOrder(edUserID, edPassword);
+    btnSave->setFocus();
+}
+
+void TFrmTambrixSrv::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmTambrixSrv::FormShow() {
+    m_configPath = CurrentDirConfigFilePath();
+    RunGuarded([this] {
+        // A password that cannot be deciphered leaves all four edits empty.
+        ConnectionSettings settings;
+        ReadConnectionSettings(m_configPath, SybaseKind(), &settings);
+        edDataSource->setText(settings.dataSource);
+        edUserID->setText(settings.userId);
+        edPassword->setText(settings.password);
+        edDatabase->setText(settings.database);
+    });
+}
+
+void TFrmTambrixSrv::btnSaveClick() {
+    RunGuarded([this] {
+        if (m_configPath.isEmpty())
+            m_configPath = CurrentDirConfigFilePath();
+        ConnectionSettings settings;
+        settings.dataSource = edDataSource->text();
+        settings.userId = edUserID->text();
+        settings.password = edPassword->text();
+        settings.database = edDatabase->text();
+        SaveSybaseSettings(m_configPath, settings);
+        Reporter().infoBox(QStringLiteral("温馨提示"), QStringLiteral("保存成功！"));
+        closeWindow();
+    });
+}
+
+void TFrmTambrixSrv::keyPressEvent(QKeyEvent* event) {
+    // btnSave is the default button: Enter in any edit presses it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        btnSave->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFrmTambrixSrv::closeWindow() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}

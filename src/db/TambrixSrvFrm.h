@@ -1,0 +1,39 @@
+#pragma once
+// The database settings window: the "sybase" section of config.ini in four edits, saved with
+// the password enciphered. It reads and writes the config.ini of the current directory.
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFrmTambrixSrv : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmTambrixSrv(QWidget* owner = nullptr);
+
+    // The config.ini read when the window was first shown, and the one it saves to.
+    const QString& configPath() const { return m_configPath; }
+
+    // Writes the four edits to the file, tells the user and closes the window.
+    void btnSaveClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormShow();
+    void closeWindow();
+
+    QLineEdit* edDataSource = nullptr;
+    QLineEdit* edDatabase = nullptr;
+    QLineEdit* edUserID = nullptr;
+    QLineEdit* edPassword = nullptr;
+    QPushButton* btnSave = nullptr;
+
+    QString m_configPath;
+    bool m_shown = false;
+};

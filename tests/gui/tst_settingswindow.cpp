@@ -1,0 +1,349 @@
+// The database settings window: shows and saves the "sybase" section of the config.ini in the
+// current directory, the password enciphered.
+
+#include "GuiTestBase.h"
+
+#include "db/ADOHelper.h"
+#include "db/AESHelper.h"
+#include "db/IniFile.h"
+#include "db/TambrixSrvFrm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+const char* const kEdits[] = {"edDataSource", "edDatabase", "edUserID", "edPassword"};
+
+} // namespace
+
+class TestSettingsWindow : public GuiTestBase {
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_startDir = QDir::currentPath(); }
+    void init();
+    void cleanup();
+
+    void layout();
+    void showsFile_data();
+    void showsFile();
+    void saveAndReopen_data();
+    void saveAndReopen();
+    void otherSectionsKept();
+    void enterSaves_data();
+    void enterSaves();
+    void closeWithoutSavingWritesNothing();
+    void currentDirectoryNotExecutableFolder();
+    void undecipherablePassword_data();
+    void undecipherablePassword();
+    void unwritableFile();
+
+private:
+    TFrmTambrixSrv* openSettings();
+    QString edit(TFrmTambrixSrv* window, const char* name) {
+        return control<QLineEdit>(window, QString::fromLatin1(name))->text();
+    }
+    void type(TFrmTambrixSrv* window, const char* name, const QString& text) {
+        control<QLineEdit>(window, QString::fromLatin1(name))->setText(text);
+    }
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
+
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSettingsWindow::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    openMainWindow();
+}
+
+void TestSettingsWindow::cleanup() {
+    closeMainWindow();
+    QDir::setCurrent(m_startDir);
+    m_dir.reset();
+}
+
+TFrmTambrixSrv* TestSettingsWindow::openSettings() {
+    if (!triggerMenu(QStringLiteral("Setting")))
+        return nullptr;
+    return qobject_cast<TFrmTambrixSrv*>(findMdiChild(QStringLiteral("FrmTambrixSrv")));
+}
+
+void TestSettingsWindow::layout() {
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("设置Tambrix数据库连接"));
+    QCOMPARE(window->size(), QSize(413, 213));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    const QStringList labels = {
+        QStringLiteral("数据源(&Data Source) :"), QStringLiteral("数据库(&Database) :"),
+        QStringLiteral("用户名(&User ID) :"), QStringLiteral("密   码(&Password) :")};
+    int i = 0;
+    for (const char* name : kEdits) {
+        auto* ed = control<QLineEdit>(window, QString::fromLatin1(name));
+        QVERIFY2(ed, name);
+        QCOMPARE(ed->width(), 237);
+        QCOMPARE(ed->maxLength(), 32767); // Qt's default: no limit of ours
+        QLabel* label = nullptr;
+        for (QLabel* l : window->findChildren<QLabel*>()) {
+            if (l->buddy() == ed)
+                label = l;
+        }
+        QVERIFY2(label, name);
+        QCOMPARE(label->text(), labels[i++]);
+    }
+    QCOMPARE(control<QLineEdit>(window, QStringLiteral("edPassword"))->echoMode(),
+             QLineEdit::Password);
+    auto* save = control<QPushButton>(window, QStringLiteral("btnSave"));
+    QVERIFY(save);
+    QCOMPARE(save->text(), QStringLiteral("保存"));
+    QVERIFY(save->isDefault());
+
+    // Tab order: btnSave, edDataSource, edDatabase, edUserID, edPassword.
+    QStringList order;
+    QWidget* w = save;
+    do {
+        if (w->objectName().startsWith(QStringLiteral("ed")) || w == save)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != save && order.size() < 5);
+    QCOMPARE(order, QStringList({QStringLiteral("btnSave"), QStringLiteral("edDataSource"),
+                                 QStringLiteral("edDatabase"), QStringLiteral("edUserID"),
+                                 QStringLiteral("edPassword")}));
+}
+
+void TestSettingsWindow::showsFile_data() {
+    QTest::addColumn<QByteArray>("file"); // "" = no file
+    QTest::addColumn<QStringList>("shown");
+    const QString hex = EncipherPassword(QStringLiteral("s3cret"));
+    QTest::newRow("no file") << QByteArray() << QStringList({"", "", "", ""});
+    QTest::newRow("no sybase section")
+        << QByteArray("[mssql]\nDataSource=db1\nUserID=sa\n") << QStringList({"", "", "", ""});
+    QTest::newRow("values") << ("[SYBASE]\nuserid=lib\nDataSource=10.0.0.5:5000\nDatabase=tambrix\n"
+                                "Password=" +
+                                hex.toLatin1() + "\n")
+                            << QStringList({"10.0.0.5:5000", "tambrix", "lib", "s3cret"});
+    QTest::newRow("lower-case hex")
+        << ("[sybase]\nDataSource=srv\nPassword=" + hex.toLower().toLatin1() + "\n")
+        << QStringList({"srv", "", "", "s3cret"});
+}
+
+void TestSettingsWindow::showsFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, shown);
+    if (!file.isEmpty())
+        writeFile(iniPath(), file);
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    QCOMPARE(window->configPath(), iniPath());
+    QStringList values;
+    for (const char* name : kEdits)
+        values << edit(window, name);
+    QCOMPARE(values, shown);
+    QVERIFY(reporter.errors.isEmpty());
+    QVERIFY(reporter.messages.isEmpty());
+}
+
+void TestSettingsWindow::saveAndReopen_data() {
+    QTest::addColumn<QStringList>("values"); // DataSource, Database, UserID, Password
+    QTest::newRow("all empty") << QStringList({"", "", "", ""});
+    QTest::newRow("typical") << QStringList({"sqlite:demo.sqlite", "demo", "demo", "pa55"});
+    QTest::newRow("16-byte password")
+        << QStringList({"srv:5000", "tambrix", "sa", "0123456789abcdef"});
+    QTest::newRow("long password")
+        << QStringList({"srv,5000", "tambrix", "sa", "a password that is longer than one block"});
+    QTest::newRow("chinese and separators")
+        << QStringList({"图书馆;服务器", "库", "管理员", "密码;=\"'x"});
+}
+
+void TestSettingsWindow::saveAndReopen() {
+    QFETCH(QStringList, values);
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    int i = 0;
+    for (const char* name : kEdits)
+        type(window, name, values[i++]);
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QCOMPARE(reporter.infos, QStringList(QStringLiteral("温馨提示|保存成功！")));
+    QVERIFY(reporter.errors.isEmpty());
+    flushDeletes();
+    QVERIFY2(!findMdiChild(QStringLiteral("FrmTambrixSrv")), "saving closes the window");
+
+    const IniFile ini(iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("sybase"), QStringLiteral("DataSource")), values[0]);
+    QCOMPARE(ini.readString(QStringLiteral("sybase"), QStringLiteral("Database")), values[1]);
+    QCOMPARE(ini.readString(QStringLiteral("sybase"), QStringLiteral("UserID")), values[2]);
+    const QString hex = ini.readString(QStringLiteral("sybase"), QStringLiteral("Password"));
+    QCOMPARE(hex, EncipherPassword(values[3]));
+    if (!values[3].isEmpty()) {
+        QVERIFY2(!readAll(iniPath()).contains(values[3].toUtf8()), "no password in clear");
+        QCOMPARE(hex.size() % 32, 0);
+    }
+
+    TFrmTambrixSrv* again = openSettings();
+    QVERIFY(again);
+    QStringList shown;
+    for (const char* name : kEdits)
+        shown << edit(again, name);
+    QCOMPARE(shown, values);
+}
+
+void TestSettingsWindow::otherSectionsKept() {
+    const QByteArray before =
+        "; written by hand\n[mssql]\nDataSource=mssrv\nUserID=sa\n\n"
+        "[sybase]\nDataSource=old\nExtra=kept\n\n[access]\nDatabase=c:\\x.mdb\n";
+    writeFile(iniPath(), before);
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    type(window, "edDataSource", QStringLiteral("new"));
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    const IniFile ini(iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("sybase"), QStringLiteral("DataSource")),
+             QStringLiteral("new"));
+    QCOMPARE(ini.readString(QStringLiteral("sybase"), QStringLiteral("Extra")),
+             QStringLiteral("kept"));
+    QCOMPARE(ini.readString(QStringLiteral("mssql"), QStringLiteral("DataSource")),
+             QStringLiteral("mssrv"));
+    QCOMPARE(ini.readString(QStringLiteral("access"), QStringLiteral("Database")),
+             QStringLiteral("c:\\x.mdb"));
+    const QByteArray after = readAll(iniPath());
+    QVERIFY(after.startsWith("; written by hand\n[mssql]\nDataSource=mssrv\nUserID=sa\n"));
+}
+
+void TestSettingsWindow::enterSaves_data() {
+    QTest::addColumn<QString>("focus");
+    for (const char* name : kEdits)
+        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::newRow("btnSave") << QStringLiteral("btnSave");
+}
+
+void TestSettingsWindow::enterSaves() {
+    QFETCH(QString, focus);
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    type(window, "edUserID", QStringLiteral("reader"));
+    QWidget* target = window->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(reporter.infos, QStringList(QStringLiteral("温馨提示|保存成功！")));
+    QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("sybase"), QStringLiteral("UserID")),
+             QStringLiteral("reader"));
+}
+
+void TestSettingsWindow::closeWithoutSavingWritesNothing() {
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    type(window, "edDataSource", QStringLiteral("typed"));
+    type(window, "edPassword", QStringLiteral("typed"));
+    closeMdiChild(window);
+    QVERIFY(!findMdiChild(QStringLiteral("FrmTambrixSrv")));
+    QVERIFY(!QFile::exists(iniPath()));
+    QVERIFY(reporter.infos.isEmpty());
+
+    writeFile(iniPath(), "[sybase]\nDataSource=kept\n");
+    window = openSettings();
+    QVERIFY(window);
+    type(window, "edDataSource", QStringLiteral("typed"));
+    closeMdiChild(window);
+    QCOMPARE(readAll(iniPath()), QByteArray("[sybase]\nDataSource=kept\n"));
+    QCOMPARE(edit(openSettings(), "edDataSource"), QStringLiteral("kept"));
+}
+
+void TestSettingsWindow::currentDirectoryNotExecutableFolder() {
+    // The reports read config.ini beside the executable; the window uses the current directory.
+    const QString besideExe = ConfigFilePath();
+    QVERIFY(QFileInfo(besideExe).absolutePath() != QFileInfo(iniPath()).absolutePath());
+    const bool existed = QFile::exists(besideExe);
+    const QByteArray exeBefore = readAll(besideExe);
+
+    writeFile(iniPath(), "[sybase]\nDataSource=current-dir\n");
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    QCOMPARE(edit(window, "edDataSource"), QStringLiteral("current-dir"));
+    type(window, "edDataSource", QStringLiteral("saved-here"));
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+
+    QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("sybase"), QStringLiteral("DataSource")),
+             QStringLiteral("saved-here"));
+    QCOMPARE(QFile::exists(besideExe), existed);
+    QCOMPARE(readAll(besideExe), exeBefore);
+
+    // The file is the one of the moment the window is shown, even when the directory changes.
+    QTemporaryDir other;
+    window = openSettings();
+    QVERIFY(window);
+    QVERIFY(QDir::setCurrent(other.path()));
+    type(window, "edDatabase", QStringLiteral("later"));
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QVERIFY(!QFile::exists(QDir(other.path()).filePath(QStringLiteral("config.ini"))));
+    QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("sybase"), QStringLiteral("Database")),
+             QStringLiteral("later"));
+}
+
+void TestSettingsWindow::undecipherablePassword_data() {
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not hexadecimal") << QByteArray("ZZ00112233445566778899AABBCCDDEE")
+                                     << QStringLiteral("'0xZZ' is not a valid integer value");
+    QTest::newRow("30 digits") << QByteArray("00112233445566778899AABBCCDDEE")
+                               << QStringLiteral("Invalid buffer size for decryption");
+}
+
+void TestSettingsWindow::undecipherablePassword() {
+    QFETCH(QByteArray, password);
+    QFETCH(QString, message);
+    writeFile(iniPath(),
+              "[sybase]\nDataSource=srv\nDatabase=db\nUserID=u\nPassword=" + password + "\n");
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    QCOMPARE(reporter.errors, QStringList(ApplicationTitle() + QLatin1Char('|') + message));
+    for (const char* name : kEdits)
+        QVERIFY2(edit(window, name).isEmpty(), name);
+    QCOMPARE(window->configPath(), iniPath());
+
+    // The window stays open, and saving from it overwrites the bad value.
+    type(window, "edPassword", QStringLiteral("fixed"));
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QCOMPARE(reporter.infos.size(), 1);
+    ConnectionSettings settings;
+    ReadConnectionSettings(iniPath(), SybaseKind(), &settings);
+    QCOMPARE(settings.password, QStringLiteral("fixed"));
+    QCOMPARE(settings.dataSource, QString());
+}
+
+void TestSettingsWindow::unwritableFile() {
+    // A directory where the file should be: it reads as absent and cannot be written, even
+    // for a user who may write anywhere.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config.ini")));
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    QVERIFY(reporter.errors.isEmpty());
+    type(window, "edDataSource", QStringLiteral("srv"));
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QCOMPARE(reporter.errors,
+             QStringList(ApplicationTitle() + QStringLiteral("|Unable to write to ") + iniPath()));
+    QVERIFY(reporter.infos.isEmpty());
+    flushDeletes();
+    QCOMPARE(findMdiChild(QStringLiteral("FrmTambrixSrv")), static_cast<QWidget*>(window));
+    QCOMPARE(edit(window, "edDataSource"), QStringLiteral("srv"));
+}
+
+TAMBRIX_GUI_TEST_MAIN(TestSettingsWindow)
+#include "tst_settingswindow.moc"
