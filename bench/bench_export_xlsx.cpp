@@ -48,7 +48,6 @@ QString textFor(int i) {
 void writeDirect(const std::vector<std::string>& cells, int rows, int cols, const char* path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.use_zip64 = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(path, &options);
     lxw_format* text = workbook_add_format(wb);
     format_set_num_format_index(text, 49);

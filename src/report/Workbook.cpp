@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
 
@@ -48,6 +49,16 @@ public:
 private:
     lxw_workbook* m_wb;
 };
+
+// A text that holds "_xHHHH_" would be read back as the character HHHH: its underscore is
+// written as "_x005F_" so that the text reads back as written. (Control characters are
+// escaped by the library itself.)
+QString protectEscapes(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    return text.contains(QLatin1String("_x"))
+               ? QString(text).replace(pattern, QStringLiteral("_x005F_\\1"))
+               : text;
+}
 
 // Converts cell texts to NUL-terminated UTF-8 in one reused buffer.
 class Utf8Buffer {
@@ -102,7 +113,6 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.use_zip64 = LXW_TRUE;
     WorkbookHandle wb(QFile::encodeName(path), &options);
     if (!wb.get())
         throw EWorkbookError(QStringLiteral("Cannot start the workbook %1").arg(path));
@@ -131,7 +141,8 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
                 const lxw_col_t col = static_cast<lxw_col_t>(c);
                 const lxw_error err =
                     t.isEmpty() ? worksheet_write_blank(ws, row, col, text)
-                                : worksheet_write_string(ws, row, col, utf8.convert(t), text);
+                                : worksheet_write_string(ws, row, col,
+                                                         utf8.convert(protectEscapes(t)), text);
                 if (err != LXW_NO_ERROR)
                     throw EWorkbookError(
                         QStringLiteral("Cell %1 of sheet '%2' cannot be written: %3")
