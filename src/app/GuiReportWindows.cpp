@@ -1,11 +1,17 @@
 #include "app/GuiReportWindows.h"
 
+#include "reports/AllReadersFrm.h"
+#include "reports/BalanceFrm.h"
 #include "reports/LoanBookClassFrm.h"
 #include "reports/LoanDateFrm.h"
 #include "reports/LoanDepartmentFrm.h"
 #include "reports/LoanDistributeFrm.h"
 #include "reports/LoanHistoryFrm.h"
 #include "reports/LoanStationFrm.h"
+#include "reports/NeverLoanFrm.h"
+#include "reports/NowLoanFrm.h"
+#include "reports/TopBooksFrm.h"
+#include "reports/TopReadersFrm.h"
 
 #include <QWidget>
 
@@ -24,12 +30,12 @@ const std::vector<ReportWindowEntry>& ReportWindowTable() {
         {"按借还日期分类", make<TFrmLoanDate>},
         {"按借还站点分类", make<TFrmLoanStation>},
         {"借阅数量分布", make<TFrmLoanDistribute>},
-        {"全部读者统计", nullptr},          // TFrmAllReaders
-        {"当前有借阅的读者", nullptr},      // TFrmNowLoan
-        {"从未借阅过的读者", nullptr},      // TFrmNeverLoan
-        {"读者借阅排行榜", nullptr},        // TFrmTopReaders
-        {"热门图书排行榜", nullptr},        // TFrmTopBooks
-        {"欠款查询", nullptr},              // TFrmBalance
+        {"全部读者统计", make<TFrmAllReaders>},
+        {"当前有借阅的读者", make<TFrmNowLoan>},
+        {"从未借阅过的读者", make<TFrmNeverLoan>},
+        {"读者借阅排行榜", make<TFrmTopReaders>},
+        {"热门图书排行榜", make<TFrmTopBooks>},
+        {"欠款查询", make<TFrmBalance>},
         {"借还历史记录", make<TFrmLoanHistory>},
         {"查询Excel中未馆藏图书", nullptr}, // TFrmNoCollection
         {"由登录号查询图书信息", nullptr},  // TFrmBarcodeQueryBook

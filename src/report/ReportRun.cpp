@@ -80,6 +80,7 @@ void ReportRun::show(QueryResult& result) {
     }
     if (m_shape.rankNumbers)
         NumberRows(m_grid, 0, 1);
+    QStringList errors; // shown once the grid and every total are up to date
     for (int i = 0; i < totalCount(); ++i) {
         const TotalSpec& t = m_shape.totals[static_cast<size_t>(i)];
         switch (t.kind) {
@@ -92,12 +93,21 @@ void ReportRun::show(QueryResult& result) {
         case TotalKind::Amount:
             setTotal(i, AmountColumn(m_grid, t.column));
             break;
+        case TotalKind::AmountOfNumbers: {
+            QList<int> skipped;
+            setTotal(i, AmountOfNumbersColumn(m_grid, t.column, &skipped));
+            if (!skipped.isEmpty())
+                errors.append(SkippedRowsMessage(m_grid, t.column, skipped));
+            break;
+        }
         }
     }
     if (m_shape.summary)
         setSummary(m_shape.summary(m_grid));
     if (m_shape.autoSize == AutoSizeRule::WithRecords)
         AutoSizeColumns(m_grid);
+    for (const QString& message : errors)
+        ShowError(message);
 }
 
 void ReportRun::setTotal(int index, const QString& text) {
@@ -113,7 +123,8 @@ void ReportRun::setSummary(const QStringList& lines) {
 // ---- totals ----------------------------------------------------------------------------------
 
 QString EmptyTotalText(TotalKind kind) {
-    return kind == TotalKind::Amount ? QStringLiteral("0.00") : QStringLiteral("0");
+    return kind == TotalKind::Amount || kind == TotalKind::AmountOfNumbers ? QStringLiteral("0.00")
+                                                                           : QStringLiteral("0");
 }
 
 int CellInteger(const QString& text) {
@@ -150,6 +161,31 @@ QString AmountColumn(const ResultGrid& grid, int column) {
     for (int r = 1; r < grid.rowCount(); ++r)
         sum += cellDecimal(grid.cell(column, r));
     return FormatAmount(sum);
+}
+
+QString AmountOfNumbersColumn(const ResultGrid& grid, int column, QList<int>* skippedRows) {
+    double sum = 0;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        try {
+            sum += cellDecimal(grid.cell(column, r));
+        } catch (const EConvertError&) {
+            if (skippedRows)
+                skippedRows->append(r);
+        }
+    }
+    return FormatAmount(sum);
+}
+
+QString SkippedRowsMessage(const ResultGrid& grid, int column, const QList<int>& rows) {
+    const int shown = 10;
+    QString text = QStringLiteral("以下 %1 行的“%2”不是数字，未计入合计：")
+                       .arg(rows.size())
+                       .arg(grid.cell(column, 0));
+    for (int i = 0; i < rows.size() && i < shown; ++i)
+        text += QStringLiteral("\n第 %1 行（%2）").arg(rows[i]).arg(grid.cell(0, rows[i]));
+    if (rows.size() > shown)
+        text += QStringLiteral("\n……");
+    return text;
 }
 
 QString FormatAmount(double value) {

@@ -25,6 +25,10 @@ enum class TotalKind {
     Sum,    // sum of the integer texts of a column over the data rows
     Count,  // number of records of the result
     Amount, // sum of the decimal texts of a column, written "###,#0.00"
+    // Like Amount, but a cell that is not a number (an empty balance) is left out of the sum
+    // instead of stopping it; the rows left out are named in one ShowError message after the
+    // run, so that the total always belongs to the rows shown beside it.
+    AmountOfNumbers,
 };
 
 struct TotalSpec {
@@ -120,6 +124,12 @@ int CellInteger(const QString& text);
 QString SumColumn(const ResultGrid& grid, int column);
 // Sum of the decimal texts of a column, written as FormatAmount does.
 QString AmountColumn(const ResultGrid& grid, int column);
+// Sum of the cells of a column that are decimal numbers, written as FormatAmount does; the
+// grid rows of the other cells are added to skippedRows.
+QString AmountOfNumbersColumn(const ResultGrid& grid, int column, QList<int>* skippedRows);
+// The message naming the rows left out of an AmountOfNumbers total: each by its row number
+// and the text of its first cell (the key of the row), at most ten of them.
+QString SkippedRowsMessage(const ResultGrid& grid, int column, const QList<int>& rows);
 // "###,#0.00" with the system's separators: at least one integer digit, thousands grouped,
 // two decimals, a minus sign in front of a negative value.
 QString FormatAmount(double value);

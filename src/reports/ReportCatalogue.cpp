@@ -1,11 +1,17 @@
 #include "reports/ReportCatalogue.h"
 
+#include "reports/AllReaders.h"
+#include "reports/Balance.h"
 #include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"
 #include "reports/LoanDepartment.h"
 #include "reports/LoanDistribute.h"
 #include "reports/LoanHistory.h"
 #include "reports/LoanStation.h"
+#include "reports/NeverLoan.h"
+#include "reports/NowLoan.h"
+#include "reports/TopBooks.h"
+#include "reports/TopReaders.h"
 
 // ---- the catalogue ---------------------------------------------------------------------------
 
@@ -17,7 +23,12 @@ const std::vector<ReportEntry>& ReportCatalogue() {
         LoanDateEntry(),
         LoanStationEntry(),
         LoanDistributeEntry(),
-        // the reader statistics and rankings go here
+        AllReadersEntry(),
+        NowLoanEntry(),
+        NeverLoanEntry(),
+        TopReadersEntry(),
+        TopBooksEntry(),
+        BalanceEntry(),
         LoanHistoryEntry(),
     };
     return catalogue;
@@ -89,6 +100,8 @@ QString ReportOptions::check() const {
             if (!IsRankCode(v))
                 return QStringLiteral("--%1 takes a code of letters and digits, not '%2'")
                     .arg(o->name, v);
+            break;
+        case OptionKind::Flag:
             break;
         case OptionKind::Text:
             if (o->check) {

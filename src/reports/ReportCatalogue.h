@@ -16,6 +16,7 @@ enum class OptionKind {
     Date,   // yyyy-MM-dd
     Code,   // a reader type code: letters and digits
     Text,   // any text, checked by the option's check function when it has one
+    Flag,   // no value: given or not (isSet)
 };
 
 struct ReportOption {
@@ -57,6 +58,9 @@ struct ReportEntry {
     std::vector<ReportOption> options;
     ReportShape (*shape)() = nullptr;
     ReportJob (*job)(const ReportOptions& options) = nullptr;
+    // A check of the options together (one of two required, …): the usage error, empty when
+    // fine. Called after each option's own check.
+    QString (*check)(const ReportOptions& options) = nullptr;
 };
 
 // Every report, in the order of the report tree.

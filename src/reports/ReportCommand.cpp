@@ -71,8 +71,12 @@ int CmdReport(const QStringList& args) {
 
     CliCommand cmd(QStringLiteral("tambrix-stats report %1 [options]").arg(entry->name),
                    entry->title + QStringLiteral(": ") + entry->summary);
-    for (const ReportOption& o : entry->options)
-        cmd.addOption(o.name, o.valueName, o.help);
+    for (const ReportOption& o : entry->options) {
+        if (o.kind == OptionKind::Flag)
+            cmd.addFlag(o.name, o.help);
+        else
+            cmd.addOption(o.name, o.valueName, o.help);
+    }
     cmd.addConfigOption();
     cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
                   QStringLiteral("table (default), csv (the grid's cells) or an .xlsx workbook"));
@@ -101,7 +105,9 @@ int CmdReport(const QStringList& args) {
         if (cmd.isSet(o.name))
             given.insert(o.name, cmd.value(o.name));
     const ReportOptions options(&entry->options, given);
-    const QString error = options.check();
+    QString error = options.check();
+    if (error.isEmpty() && entry->check)
+        error = entry->check(options);
     if (!error.isEmpty())
         return cmd.usageError(error);
 

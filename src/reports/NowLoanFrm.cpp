@@ -1,0 +1,33 @@
+#include "reports/NowLoanFrm.h"
+
+#include "report/GuiGridView.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <utility>
+
+ReaderCountWindow::ReaderCountWindow(QWidget* owner, const QString& caption, ReportShape shape,
+                                     ReportJob (*job)())
+    : ReportWindow(owner, caption, QSize(784, 562), std::move(shape)), m_job(job) {
+    QHBoxLayout* top = addTopRow();
+    addTotal(top, 0);
+    top->addStretch();
+    btnExport = addExportButton(top);
+    btnLoan = addButton(top, QStringLiteral("btnLoan"), QStringLiteral("统计"),
+                        &ReaderCountWindow::btnLoanClick);
+    addGrid();
+    setTabOrderList({gridView(), btnLoan, btnExport});
+}
+
+void ReaderCountWindow::FormShow() {
+    run().prepare();
+}
+
+void ReaderCountWindow::btnLoanClick() {
+    runJob(m_job());
+}
+
+TFrmNowLoan::TFrmNowLoan(QWidget* owner)
+    : ReaderCountWindow(owner, QStringLiteral("当前有借阅的读者"), NowLoanShape(), NowLoanJob) {
+    setObjectName(QStringLiteral("FrmNowLoan"));
+}

@@ -1,0 +1,39 @@
+#include "reports/TopReadersFrm.h"
+
+#include "report/GuiGridView.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <utility>
+
+TopWindow::TopWindow(QWidget* owner, const QString& caption, ReportShape shape,
+                     ReportJob (*job)(const QDate& start, const QDate& end))
+    : ReportWindow(owner, caption, QSize(784, 562), std::move(shape)), m_job(job) {
+    QHBoxLayout* top = addTopRow();
+    addTotal(top, 0);
+    top->addStretch();
+    addLabel(top, QStringLiteral("借/还书日期 :"));
+    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
+    addLabel(top, QStringLiteral("至"));
+    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    btnExport = addExportButton(top);
+    btnTop =
+        addButton(top, QStringLiteral("btnTop"), QStringLiteral("排行榜"), &TopWindow::btnTopClick);
+    addGrid();
+    setTabOrderList({btnTop, btnExport, gridView(), deStartDate, deEndDate});
+}
+
+void TopWindow::FormShow() {
+    run().prepare();
+    SetDefaultDateRange(deStartDate, deEndDate);
+}
+
+void TopWindow::btnTopClick() {
+    runJob(m_job(deStartDate->date(), deEndDate->date()));
+}
+
+TFrmTopReaders::TFrmTopReaders(QWidget* owner)
+    : TopWindow(owner, QStringLiteral("读者借阅排行榜"), TopReadersShape(), TopReadersJob) {
+    setObjectName(QStringLiteral("FrmTopReaders"));
+}
