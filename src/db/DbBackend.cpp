@@ -1,7 +1,13 @@
 #include "db/DbBackend.h"
 
-#include "db/Errors.h"
+#include "db/ADOHelper.h"
+#include "db/OdbcBackend.h"
+#include "db/SqliteBackend.h"
 
-QueryPtr ExecuteStatement(const QString&, const QString&) {
-    throw EDatabaseError(QStringLiteral("No database backend is available"));
+QueryPtr ExecuteStatement(const QString& connectionString, const QString& statement) {
+    const QHash<QString, QString> connection = ParseConnectionString(connectionString);
+    const QString dataSource = connection.value(QStringLiteral("data source"));
+    if (IsSqliteDataSource(dataSource))
+        return ExecuteOnSqlite(SqliteDatabasePath(dataSource), statement);
+    return ExecuteOnOdbc(connection, statement);
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The server backends, reached through ODBC: Sybase ASE and Microsoft SQL Server over TDS with
+// FreeTDS, Access files with MDBTools.
+//
+//   Provider=Sybase.ASEOLEDBProvider  FreeTDS, TDS 5.0; Data Source host:port, host,port or
+//                                     host (port 5000)
+//   Provider=SQLOLEDB.1               FreeTDS, TDS 7.4, Initial Catalog; port 1433
+//   Provider=Microsoft.ACE.OLEDB.12.0 the MDBTools driver, Data Source = the file
+//
+// Connect Timeout is the login deadline (15 s when absent), enforced here even where the
+// driver would wait for ever. Only reading statements are sent.
+
+#include "db/QueryResult.h"
+
+#include <QHash>
+#include <QString>
+
+struct ServerAddress {
+    QString host;
+    int port = 0;
+};
+
+// "host:port", "host,port", "[v6]:port", "host" (defaultPort), "host\instance". Returns false
+// with a message for an empty or malformed value.
+bool ParseServerAddress(const QString& dataSource, int defaultPort, ServerAddress* address,
+                        QString* error);
+
+// Runs the statement on the server that the parsed connection string names (keys lowercased,
+// as ParseConnectionString gives them). Throws EDatabaseError naming the server, never the
+// password.
+QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString& statement);

@@ -1,0 +1,255 @@
+#include "db/SqliteBackend.h"
+
+#include "db/Clock.h"
+#include "db/Errors.h"
+#include "db/SqlTranslator.h"
+#include "db/ValueText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const QLatin1String kPrefix("sqlite:");
+
+// Pragmas that only read: those that take a table or index name, and those that may be asked
+// without a value. Every other pragma, and these given a value to set, are refused.
+bool isReadingPragma(const char* name, const char* argument) {
+    static const char* const kWithName[] = {"table_info", "table_xinfo", "index_list",
+                                            "index_info", "index_xinfo", "foreign_key_list"};
+    static const char* const kWithoutValue[] = {
+        "table_list",  "database_list",   "collation_list", "function_list",
+        "pragma_list", "compile_options", "encoding",       "page_count",
+        "page_size",   "user_version",    "schema_version", "freelist_count"};
+    if (!name)
+        return false;
+    for (const char* a : kWithName)
+        if (sqlite3_stricmp(name, a) == 0)
+            return true;
+    if (argument)
+        return false;
+    for (const char* a : kWithoutValue)
+        if (sqlite3_stricmp(name, a) == 0)
+            return true;
+    return false;
+}
+
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        return isReadingPragma(arg1, arg2) ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+void strReplace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int textLen = sqlite3_value_bytes(argv[0]);
+    const char* from = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int fromLen = from ? sqlite3_value_bytes(argv[1]) : 0;
+    if (!text || fromLen == 0) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const char* to = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    const int toLen = to ? sqlite3_value_bytes(argv[2]) : 0;
+    std::string out;
+    out.reserve(static_cast<size_t>(textLen));
+    const std::string_view s(text, static_cast<size_t>(textLen));
+    const std::string_view f(from, static_cast<size_t>(fromLen));
+    size_t pos = 0;
+    for (;;) {
+        const size_t hit = s.find(f, pos);
+        if (hit == std::string_view::npos)
+            break;
+        out.append(s.substr(pos, hit - pos));
+        if (toLen > 0)
+            out.append(to, static_cast<size_t>(toLen));
+        pos = hit + f.size();
+    }
+    out.append(s.substr(pos));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void getDate(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QByteArray now =
+        CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    sqlite3_result_text(ctx, now.constData(), now.size(), SQLITE_TRANSIENT);
+}
+
+class Connection {
+public:
+    explicit Connection(const QString& path) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw EDatabaseError(
+                QStringLiteral("The SQLite database file %1 does not exist").arg(path));
+        if (!info.isFile())
+            throw EDatabaseError(QStringLiteral("%1 is not a SQLite database file").arg(path));
+        const QByteArray file = QFile::encodeName(path);
+        const int rc = sqlite3_open_v2(file.constData(), &m_db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                     : QString::fromUtf8(sqlite3_errstr(rc));
+            throw EDatabaseError(
+                QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, msg));
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+        RegisterServerFunctions(m_db);
+        sqlite3_set_authorizer(m_db, authorize, nullptr);
+    }
+    ~Connection() { sqlite3_close_v2(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const { return m_db; }
+
+    [[noreturn]] void fail(int rc) const {
+        QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if ((rc & 0xff) == SQLITE_AUTH)
+            msg = QStringLiteral("The statement is refused: the library database is opened "
+                                 "read-only (%1)")
+                      .arg(msg);
+        else if ((rc & 0xff) == SQLITE_READONLY)
+            msg = QStringLiteral("The statement would change the library database, which is "
+                                 "opened read-only (%1)")
+                      .arg(msg);
+        throw EDatabaseError(msg);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt** out() { return &m_stmt; }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString cellText(sqlite3_stmt* stmt, int col) {
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT:
+        return PlainDecimalText(sqlite3_column_double(stmt, col));
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+    }
+    }
+}
+
+QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit) {
+    const int columns = sqlite3_column_count(stmt);
+    QStringList names;
+    names.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+    std::vector<QString> cells;
+    int rows = 0;
+    for (;;) {
+        if (rowLimit > 0 && rows >= rowLimit)
+            break;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            conn.fail(rc);
+        for (int c = 0; c < columns; ++c)
+            cells.push_back(cellText(stmt, c));
+        ++rows;
+    }
+    return std::make_unique<QueryResult>(names, std::move(cells));
+}
+
+} // namespace
+
+bool IsSqliteDataSource(const QString& dataSource) {
+    return dataSource.trimmed().startsWith(kPrefix, Qt::CaseInsensitive);
+}
+
+QString SqliteDatabasePath(const QString& dataSource) {
+    const QString path = dataSource.trimmed().mid(kPrefix.size()).trimmed();
+    if (path.isEmpty())
+        return QString();
+    const QString base =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return QDir::cleanPath(QDir(base).absoluteFilePath(path));
+}
+
+void RegisterServerFunctions(sqlite3* db) {
+    sqlite3_create_function_v2(db, "str_replace", 3,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               strReplace, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, getDate,
+                               nullptr, nullptr, nullptr);
+}
+
+QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement) {
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("The data source names no SQLite database file "
+                                            "(expected sqlite:PATH)"));
+    const std::vector<TranslatedStatement> batch = TranslateForSqlite(statement);
+    Connection conn(path);
+    for (const TranslatedStatement& part : batch) {
+        const QByteArray sql = part.sql.toUtf8();
+        const char* tail = sql.constData();
+        const char* const end = sql.constData() + sql.size();
+        while (tail < end) {
+            Statement stmt;
+            const char* next = nullptr;
+            const int rc = sqlite3_prepare_v3(conn.db(), tail, static_cast<int>(end - tail), 0,
+                                              stmt.out(), &next);
+            if (rc != SQLITE_OK)
+                conn.fail(rc);
+            tail = next;
+            if (!stmt.get()) // only blanks or comments were left
+                break;
+            if (!sqlite3_stmt_readonly(stmt.get()))
+                throw EDatabaseError(
+                    QStringLiteral("The statement would change the library "
+                                   "database, which is only read: %1")
+                        .arg(QString::fromUtf8(sqlite3_sql(stmt.get())).simplified().left(200)));
+            if (sqlite3_column_count(stmt.get()) > 0)
+                return fetch(conn, stmt.get(), part.rowLimit);
+            for (;;) { // a statement without a result: run it through
+                const int s = sqlite3_step(stmt.get());
+                if (s == SQLITE_DONE)
+                    break;
+                if (s != SQLITE_ROW)
+                    conn.fail(s);
+            }
+        }
+    }
+    return std::make_unique<QueryResult>(); // the batch had no result set
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The embedded backend: a SQLite file opened read-only, the statements translated from
+// Transact-SQL (SqlTranslator).
+
+#include "db/QueryResult.h"
+
+#include <QString>
+
+struct sqlite3;
+
+// A data source of the form "sqlite:PATH" (the prefix in any case).
+bool IsSqliteDataSource(const QString& dataSource);
+// The file of such a data source; a relative PATH is taken from the executable's folder.
+QString SqliteDatabasePath(const QString& dataSource);
+
+// Opens the file read-only (a missing file is an error, never a new database), runs the
+// translated batch and returns the first result that has columns, every row fetched; then
+// closes the file. A statement that would write fails and changes nothing. Throws
+// EDatabaseError with SQLite's message.
+QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement);
+
+// The server functions the statements use that SQLite lacks: Str_Replace(x, from, to) (a null
+// "to" removes "from") and getdate() (the program's clock).
+void RegisterServerFunctions(sqlite3* db);
