@@ -1,0 +1,292 @@
+// The six reader statistics and ranking windows, opened from the report tree: their shape,
+// inputs and defaults, tab order, export, and a run that fails without a database.
+
+#include "GuiTestBase.h"
+
+#include "db/ADOHelper.h"
+#include "db/Clock.h"
+#include "report/CardNoStatus.h"
+#include "report/GuiExport.h"
+#include "report/GuiGridView.h"
+#include "report/ResultGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+const QDate kToday(2024, 3, 31);
+
+// The names of the listed controls in the order the Tab key visits them.
+QStringList tabOrder(QWidget* window, const QStringList& names) {
+    QStringList order;
+    QWidget* first = window->findChild<QWidget*>(names.first());
+    QWidget* w = first;
+    do {
+        if (names.contains(w->objectName()) && !order.contains(w->objectName()))
+            order.append(w->objectName());
+        w = w->nextInFocusChain();
+    } while (w && w != first && order.size() < names.size());
+    return order;
+}
+
+QStringList labelTexts(QWidget* window) {
+    QStringList texts;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        texts.append(l->text());
+    return texts;
+}
+
+QStringList comboItems(QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    return items;
+}
+} // namespace
+
+class TestReaderWindows : public GuiTestBase {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opens_data();
+    void opens();
+    void allReadersLists();
+    void balanceInputs();
+    void failedRunKeepsTotals_data();
+    void failedRunKeepsTotals();
+
+private:
+    QWidget* open(const QString& leaf, const QString& name);
+    QTemporaryDir m_dir;
+};
+
+void TestReaderWindows::initTestCase() {
+    // No database: config.ini in an empty folder.
+    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
+    SetWorkbookOpener([](const QString&) { return true; });
+    SetExportFolder(m_dir.path());
+}
+
+void TestReaderWindows::init() {
+    SetCurrentDateTime(QDateTime(kToday, QTime(10, 0)));
+    openMainWindow();
+}
+
+void TestReaderWindows::cleanup() {
+    closeMainWindow();
+}
+
+QWidget* TestReaderWindows::open(const QString& leaf, const QString& name) {
+    if (!clickLeaf(leaf))
+        return nullptr;
+    return findMdiChild(name);
+}
+
+void TestReaderWindows::opens_data() {
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("tabs");    // the tab order, every control named
+    QTest::addColumn<QStringList>("buttons"); // name=caption
+    QTest::addColumn<QStringList>("labels");  // plain labels the window shows
+    QTest::addColumn<QStringList>("headers"); // row 0 after opening
+    QTest::addColumn<QStringList>("totals");  // value label=initial text
+
+    QTest::newRow("all readers") << "全部读者统计"
+                                 << "FrmAllReaders"
+                                 << "全部读者人数统计" << QSize(834, 562)
+                                 << QStringList{"btnStat", "sg",       "btnExport",
+                                                "cbRank",  "cbPrefix", "cbStatus"}
+                                 << QStringList{"btnStat=统计", "btnExport=导出Excel"}
+                                 << QStringList{"读者类型 :", "年级[证号前缀]：", "证号状态：",
+                                                "总计:"}
+                                 << QStringList{"部门号", "院系", "读者人数"}
+                                 << QStringList{"lblTotal=0"};
+    QTest::newRow("now loan") << "当前有借阅的读者"
+                              << "FrmNowLoan"
+                              << "当前有借阅的读者" << QSize(784, 562)
+                              << QStringList{"sg", "btnLoan", "btnExport"}
+                              << QStringList{"btnLoan=统计", "btnExport=导出Excel"}
+                              << QStringList{"总计:"}
+                              << QStringList{"排名", "院系", "有借阅的读者人数"}
+                              << QStringList{"lblTotal=0"};
+    QTest::newRow("never loan") << "从未借阅过的读者"
+                                << "FrmNeverLoan"
+                                << "从未借阅过的读者" << QSize(784, 562)
+                                << QStringList{"sg", "btnLoan", "btnExport"}
+                                << QStringList{"btnLoan=统计", "btnExport=导出Excel"}
+                                << QStringList{"总计:"}
+                                << QStringList{"排名", "院系", "从未借阅过的读者人数"}
+                                << QStringList{"lblTotal=0"};
+    QTest::newRow("top readers") << "读者借阅排行榜"
+                                 << "FrmTopReaders"
+                                 << "读者借阅排行榜" << QSize(784, 562)
+                                 << QStringList{"btnTop", "btnExport", "sg", "deStartDate",
+                                                "deEndDate"}
+                                 << QStringList{"btnTop=排行榜", "btnExport=导出Excel"}
+                                 << QStringList{"借书总计:", "借/还书日期 :", "至"}
+                                 << QStringList{"排名", "姓名", "图书证号", "班级", "小计"}
+                                 << QStringList{"lblTotal=0"};
+    QTest::newRow("top books") << "热门图书排行榜"
+                               << "FrmTopBooks"
+                               << "热门图书排行榜" << QSize(784, 562)
+                               << QStringList{"btnTop", "btnExport", "sg", "deStartDate",
+                                              "deEndDate"}
+                               << QStringList{"btnTop=排行榜", "btnExport=导出Excel"}
+                               << QStringList{"借阅总次数:", "借/还书日期 :", "至"}
+                               << QStringList{"排名", "题名", "小计"} << QStringList{"lblTotal=0"};
+    QTest::newRow("balance") << "欠款查询"
+                             << "FrmBalance"
+                             << "欠款查询" << QSize(784, 562)
+                             << QStringList{"btnSearch", "sg", "btnExport", "btnAll", "edKeyword"}
+                             << QStringList{"btnSearch=精确查询", "btnAll=全部欠款",
+                                            "btnExport=导出Excel"}
+                             << QStringList{"余额：负数为欠款，正数为存款。",
+                                            "图书证号 :", "总计:", "欠款总额:"}
+                             << QStringList{"图书证号", "姓名", "院系", "班级", "余额", "状态"}
+                             << QStringList{"lblTotal=0", "lblTotalMoney=0.00"};
+}
+
+void TestReaderWindows::opens() {
+    QFETCH(QString, leaf);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, tabs);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, headers);
+    QFETCH(QStringList, totals);
+
+    QWidget* w = open(leaf, name);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->size(), size);
+    QCOMPARE(tabOrder(w, tabs), tabs);
+    for (const QString& b : buttons) {
+        const QStringList parts = b.split('=');
+        auto* button = control<QPushButton>(w, parts[0]);
+        QVERIFY2(button, qPrintable(parts[0]));
+        QCOMPARE(button->text(), parts[1]);
+    }
+    const QStringList shown = labelTexts(w);
+    for (const QString& l : labels)
+        QVERIFY2(shown.contains(l), qPrintable(l));
+
+    auto* view = control<GridView>(w, "sg");
+    QVERIFY(view);
+    QCOMPARE(view->grid()->rowTexts(0), headers);
+    QCOMPARE(view->grid()->name(), QStringLiteral("sg"));
+    QCOMPARE(view->grid()->fixedColor(), 8500947u);
+    for (const QString& t : totals) {
+        const QStringList parts = t.split('=');
+        auto* label = control<QLabel>(w, parts[0]);
+        QVERIFY2(label, qPrintable(parts[0]));
+        QCOMPARE(label->text(), parts[1]);
+        QVERIFY(label->font().bold());
+    }
+    if (auto* start = control<QDateEdit>(w, "deStartDate")) {
+        QCOMPARE(start->date(), QDate(2024, 2, 29));
+        QCOMPARE(control<QDateEdit>(w, "deEndDate")->date(), kToday);
+    }
+    if (name == QLatin1String("FrmTopBooks")) {
+        QCOMPARE(view->grid()->colWidth(1), 560);
+        QCOMPARE(view->columnWidth(1), 560);
+    }
+    // Only the all-readers window reads reader types, and fails without a database.
+    QCOMPARE(reporter.messages.size(), name == QLatin1String("FrmAllReaders") ? 1 : 0);
+
+    // The export button writes the grid as it stands.
+    control<QPushButton>(w, "btnExport")->click();
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+
+    // Closing frees the window; the next click opens a fresh one.
+    QPointer<QWidget> old = w;
+    closeMdiChild(w);
+    QVERIFY(old.isNull());
+    QVERIFY(open(leaf, name));
+}
+
+void TestReaderWindows::allReadersLists() {
+    QWidget* w = open("全部读者统计", "FrmAllReaders");
+    QVERIFY(w);
+    auto* rank = control<QComboBox>(w, "cbRank");
+    auto* prefix = control<QComboBox>(w, "cbPrefix");
+    auto* status = control<QComboBox>(w, "cbStatus");
+    QVERIFY(rank && prefix && status);
+    QCOMPARE(comboItems(rank), QStringList{"全部"});
+    QStringList years{"全部"};
+    for (int y = 2005; y <= 2024; ++y)
+        years.append(QString::number(y));
+    QCOMPARE(comboItems(prefix), years);
+    QCOMPARE(prefix->currentIndex(), 0);
+    QCOMPARE(comboItems(status), StatusChoiceItems());
+    QCOMPARE(status->count(), 18);
+    QCOMPARE(status->currentText(), QStringLiteral("全部 "));
+    QCOMPARE(status->itemText(13), QStringLiteral(" 96#挂失 & 失效"));
+    for (QComboBox* c : {rank, prefix, status})
+        QVERIFY(!c->isEditable());
+}
+
+void TestReaderWindows::balanceInputs() {
+    QWidget* w = open("欠款查询", "FrmBalance");
+    QVERIFY(w);
+    auto* keyword = control<QLineEdit>(w, "edKeyword");
+    QVERIFY(keyword);
+    QVERIFY(keyword->text().isEmpty());
+    // A failed search keeps the keyword in the edit.
+    QTest::keyClicks(keyword, QStringLiteral(" 0512345 "));
+    control<QPushButton>(w, "btnSearch")->click();
+    QCOMPARE(reporter.errors.size(), 1);
+    QCOMPARE(keyword->text(), QStringLiteral(" 0512345 "));
+}
+
+void TestReaderWindows::failedRunKeepsTotals_data() {
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("all readers") << "全部读者统计"
+                                 << "FrmAllReaders"
+                                 << "btnStat";
+    QTest::newRow("now loan") << "当前有借阅的读者"
+                              << "FrmNowLoan"
+                              << "btnLoan";
+    QTest::newRow("never loan") << "从未借阅过的读者"
+                                << "FrmNeverLoan"
+                                << "btnLoan";
+    QTest::newRow("top readers") << "读者借阅排行榜"
+                                 << "FrmTopReaders"
+                                 << "btnTop";
+    QTest::newRow("top books") << "热门图书排行榜"
+                               << "FrmTopBooks"
+                               << "btnTop";
+    QTest::newRow("balance, all") << "欠款查询"
+                                  << "FrmBalance"
+                                  << "btnAll";
+}
+
+void TestReaderWindows::failedRunKeepsTotals() {
+    // Without a database the run fails: the error reaches the top-level error report, the
+    // window stays open, the total and the grid keep what they showed.
+    QFETCH(QString, leaf);
+    QFETCH(QString, name);
+    QFETCH(QString, button);
+    QWidget* w = open(leaf, name);
+    QVERIFY(w);
+    const QStringList headers = control<GridView>(w, "sg")->grid()->rowTexts(0);
+    control<QPushButton>(w, button)->click();
+    QCOMPARE(reporter.errors.size(), 1);
+    QVERIFY(findMdiChild(name));
+    QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("0"));
+    QCOMPARE(control<GridView>(w, "sg")->grid()->rowTexts(0), headers);
+}
+
+TAMBRIX_GUI_TEST_MAIN(TestReaderWindows)
+#include "tst_reader_windows.moc"
