@@ -1,18 +1,245 @@
 // tambrix-stats check | sql | demo-db.
 
 #include "app/Cli.h"
+#include "db/ADOHelper.h"
+#include "db/Clock.h"
+#include "db/DemoDatabase.h"
+#include "db/Errors.h"
+#include "db/SqliteBackend.h"
 
-int CmdCheck(const QStringList&) {
-    CliError(QStringLiteral("check: not available yet"));
-    return kExitFailed;
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kTables[] = {"C_PatronRank", "C_PatronOrg", "C_Patron",  "B_Brief",
+                               "B_CallNo",     "B_Barcode",   "P_Station", "C_Loan"};
+
+// A value on one tab-separated line: tabs, line ends and backslashes written as \t, \n, \r, \\.
+QString tsvField(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
-int CmdSql(const QStringList&) {
-    CliError(QStringLiteral("sql: not available yet"));
-    return kExitFailed;
+bool readWholeFile(const QString& name, QString* text, QString* error) {
+    QFile f;
+    bool opened;
+    if (name == QLatin1String("-"))
+        opened = f.open(stdin, QIODevice::ReadOnly);
+    else {
+        f.setFileName(name);
+        opened = f.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(name, f.errorString());
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    *text = QString::fromUtf8(bytes);
+    return true;
 }
 
-int CmdDemoDb(const QStringList&) {
-    CliError(QStringLiteral("demo-db: not available yet"));
-    return kExitFailed;
+} // namespace
+
+int CmdCheck(const QStringList& args) {
+    CliCommand cmd(QStringLiteral("tambrix-stats check [--config FILE]"),
+                   QStringLiteral("Connects with the \"sybase\" settings of config.ini and counts "
+                                  "the rows of the eight tables that the reports read."));
+    cmd.addConfigOption();
+    cmd.addNote(QStringLiteral("Prints \"backend: sqlite\" or \"backend: odbc\", then one line "
+                               "\"TABLE: N rows\" per table.\nExit code 1 when the connection or "
+                               "a table fails."));
+    const int rc = cmd.parse(args);
+    if (rc >= 0)
+        return rc;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
+
+    const QString connection = GetConnectionString(SybaseKind());
+    const QString dataSource =
+        ParseConnectionString(connection).value(QStringLiteral("data source"));
+    CliPrint(QStringLiteral("backend: %1\n")
+                 .arg(IsSqliteDataSource(dataSource) ? QStringLiteral("sqlite")
+                                                     : QStringLiteral("odbc")));
+    int exitCode = kExitOk;
+    bool connected = false;
+    for (const char* table : kTables) {
+        const QString name = QLatin1String(table);
+        try {
+            QueryPtr q = OpenQueryOn(connection, QStringLiteral("select count(*) from ") + name);
+            connected = true;
+            CliPrint(QStringLiteral("%1: %2 rows\n")
+                         .arg(name, q->recordCount() > 0 && q->fieldCount() > 0
+                                        ? q->cell(0, 0)
+                                        : QStringLiteral("?")));
+        } catch (const ETambrixError& e) {
+            if (!connected) { // the connection itself failed: the other tables would fail alike
+                CliError(e.message());
+                return kExitFailed;
+            }
+            CliError(QStringLiteral("%1: %2").arg(name, e.message()));
+            exitCode = kExitFailed;
+        }
+    }
+    return exitCode;
+}
+
+int CmdSql(const QStringList& args) {
+    CliCommand cmd(QStringLiteral("tambrix-stats sql [--config FILE] (--statement TEXT | --file "
+                                  "FILE)"),
+                   QStringLiteral("Runs one statement (Transact-SQL, as the reports write it) on "
+                                  "the \"sybase\" database of config.ini and prints the result "
+                                  "as tab-separated lines, the field names first."));
+    cmd.addConfigOption();
+    cmd.addOption(QStringLiteral("statement"), QStringLiteral("TEXT"),
+                  QStringLiteral("the statement text"));
+    cmd.addOption(QStringLiteral("file"), QStringLiteral("FILE"),
+                  QStringLiteral("read the statement from FILE (UTF-8; - for standard input)"));
+    cmd.addNote(QStringLiteral("Values are written as text (NULL as nothing); a tab, line end "
+                               "or backslash inside a value is written \\t, \\n, \\r or \\\\.\n"
+                               "The library database is only read: statements that would "
+                               "change it fail."));
+    const int rc = cmd.parse(args);
+    if (rc >= 0)
+        return rc;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
+    const bool hasStatement = cmd.isSet(QStringLiteral("statement"));
+    const bool hasFile = cmd.isSet(QStringLiteral("file"));
+    if (hasStatement == hasFile)
+        return cmd.usageError(QStringLiteral("give either --statement or --file"));
+
+    QString statement;
+    if (hasStatement) {
+        statement = cmd.value(QStringLiteral("statement"));
+    } else {
+        QString error;
+        if (!readWholeFile(cmd.value(QStringLiteral("file")), &statement, &error)) {
+            CliError(error);
+            return kExitFailed;
+        }
+    }
+    if (statement.trimmed().isEmpty()) {
+        CliError(QStringLiteral("The statement is empty"));
+        return kExitFailed;
+    }
+
+    QueryPtr q = OpenQuery(SybaseKind(), statement);
+    QByteArray out;
+    QStringList header;
+    for (const QString& n : q->fieldNames())
+        header.append(tsvField(n));
+    if (!header.isEmpty())
+        out += header.join(QLatin1Char('\t')).toUtf8() + '\n';
+    const int fields = q->fieldCount();
+    for (int r = 0; r < q->recordCount(); ++r) {
+        QString line;
+        for (int c = 0; c < fields; ++c) {
+            if (c)
+                line += QLatin1Char('\t');
+            line += tsvField(q->cell(r, c));
+        }
+        out += line.toUtf8();
+        out += '\n';
+        if (out.size() > (1 << 20)) {
+            CliPrintBytes(out);
+            out.clear();
+        }
+    }
+    CliPrintBytes(out);
+    return kExitOk;
+}
+
+int CmdDemoDb(const QStringList& args) {
+    CliCommand cmd(QStringLiteral("tambrix-stats demo-db PATH [--scale small|medium|large] "
+                                  "[--seed N] [--today yyyy-MM-dd] [--force]"),
+                   QStringLiteral("Writes a demo library database: a SQLite file with the "
+                                  "Tambrix tables the reports read, filled with realistic "
+                                  "readers, books and loans up to today."));
+    cmd.addOption(QStringLiteral("scale"), QStringLiteral("S"),
+                  QStringLiteral("small (tests), medium (default) or large (benchmarks)"));
+    cmd.addOption(QStringLiteral("seed"), QStringLiteral("N"),
+                  QStringLiteral("random seed, a whole number (default %1)").arg(kDefaultDemoSeed));
+    cmd.addOption(QStringLiteral("today"), QStringLiteral("DATE"),
+                  QStringLiteral("the last day of loans, yyyy-MM-dd (default: today)"));
+    cmd.addFlag(QStringLiteral("force"), QStringLiteral("replace PATH if it exists"));
+    cmd.addNote(QStringLiteral("The same scale, seed and date give the same file, byte for "
+                               "byte.\nPoint config.ini at it with: tambrix-stats config set "
+                               "--data-source sqlite:PATH"));
+    const int rc = cmd.parse(args);
+    if (rc >= 0)
+        return rc;
+    if (cmd.positional().size() != 1)
+        return cmd.usageError(
+            cmd.positional().isEmpty()
+                ? QStringLiteral("PATH is missing")
+                : QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[1]));
+    const QString path = cmd.positional()[0];
+
+    DemoScale scale = DemoScale::Medium;
+    if (cmd.isSet(QStringLiteral("scale")) &&
+        !ParseDemoScale(cmd.value(QStringLiteral("scale")), &scale))
+        return cmd.usageError(QStringLiteral("--scale must be small, medium or large, not '%1'")
+                                  .arg(cmd.value(QStringLiteral("scale"))));
+    quint64 seed = kDefaultDemoSeed;
+    if (cmd.isSet(QStringLiteral("seed"))) {
+        bool ok = false;
+        seed = cmd.value(QStringLiteral("seed")).toULongLong(&ok);
+        if (!ok)
+            return cmd.usageError(QStringLiteral("--seed must be a whole number, not '%1'")
+                                      .arg(cmd.value(QStringLiteral("seed"))));
+    }
+    QDate today = CurrentDate();
+    if (cmd.isSet(QStringLiteral("today"))) {
+        today = QDate::fromString(cmd.value(QStringLiteral("today")), QStringLiteral("yyyy-MM-dd"));
+        if (!today.isValid() || today.year() < 2010 || today.year() > 9000)
+            return cmd.usageError(
+                QStringLiteral("--today must be a date yyyy-MM-dd from 2010 on, not '%1'")
+                    .arg(cmd.value(QStringLiteral("today"))));
+    }
+
+    const QFileInfo target(path);
+    if (target.exists() && !cmd.isSet(QStringLiteral("force"))) {
+        CliError(QStringLiteral("%1 exists already; use --force to replace it").arg(path));
+        return kExitFailed;
+    }
+    if (target.exists() && !target.isFile()) {
+        CliError(QStringLiteral("%1 is not a file").arg(path));
+        return kExitFailed;
+    }
+    const DemoCounts c = WriteDemoDatabase(path, scale, seed, today);
+    CliPrint(QStringLiteral("Wrote %1 (%2, seed %3, today %4): %5 readers, %6 records, %7 "
+                            "items, %8 loans\n")
+                 .arg(path, DemoScaleName(scale))
+                 .arg(seed)
+                 .arg(today.toString(QStringLiteral("yyyy-MM-dd")))
+                 .arg(c.readers)
+                 .arg(c.records)
+                 .arg(c.items)
+                 .arg(c.loans));
+    return kExitOk;
 }
