@@ -117,6 +117,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_table(ReportWindowT
     row->addWidget(bevel(QFrame::VLine, "sBevel2", clientSide));
     m_mdiArea = new QMdiArea(clientSide);
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->setBackground(QColor(176, 140, 94)); // the skin's darker wood
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(m_mdiArea, 1);
@@ -354,14 +355,18 @@ QMdiSubWindow* TFrmMain::addChild(QWidget* window) {
     // Closing the child destroys it together with the window inside.
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(windowIcon());
-    if (sized && !fixedSize) {
+    if (sized || fixedSize) {
         // Keep the window's own client size; the frame and title bar come on top.
         sub->ensurePolished();
         if (sub->layout())
             sub->layout()->activate();
         const QMargins frame = sub->contentsMargins(); // border and title bar
-        sub->resize(clientSize.width() + frame.left() + frame.right(),
-                    clientSize.height() + frame.top() + frame.bottom());
+        const QSize outer(clientSize.width() + frame.left() + frame.right(),
+                          clientSize.height() + frame.top() + frame.bottom());
+        if (fixedSize)
+            sub->setFixedSize(outer);
+        else
+            sub->resize(outer);
     }
     return sub;
 }

@@ -92,6 +92,9 @@ void TestSettingsWindow::layout() {
     QCOMPARE(window->windowTitle(), QStringLiteral("设置Tambrix数据库连接"));
     QCOMPARE(window->size(), QSize(413, 213));
     QCOMPARE(window->minimumSize(), window->maximumSize());
+    QMdiSubWindow* frame = subWindowOf(window);
+    QCOMPARE(frame->minimumSize(), frame->maximumSize()); // not resizable
+    QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
     const QStringList labels = {
         QStringLiteral("数据源(&Data Source) :"), QStringLiteral("数据库(&Database) :"),
         QStringLiteral("用户名(&User ID) :"), QStringLiteral("密   码(&Password) :")};
@@ -109,8 +112,10 @@ void TestSettingsWindow::layout() {
         QVERIFY2(label, name);
         QCOMPARE(label->text(), labels[i++]);
     }
-    QCOMPARE(control<QLineEdit>(window, QStringLiteral("edPassword"))->echoMode(),
-             QLineEdit::Password);
+    auto* password = control<QLineEdit>(window, QStringLiteral("edPassword"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+             int('*'));
     auto* save = control<QPushButton>(window, QStringLiteral("btnSave"));
     QVERIFY(save);
     QCOMPARE(save->text(), QStringLiteral("保存"));
