@@ -3,6 +3,14 @@
 
 #include "GuiTestBase.h"
 
+#include "common/DemoFixture.h"
+#include "reports/LoanBookClass.h"
+#include "reports/LoanDate.h"
+#include "reports/LoanDepartment.h"
+#include "reports/LoanDistribute.h"
+#include "reports/LoanHistory.h"
+#include "reports/LoanStation.h"
+
 #include "db/ADOHelper.h"
 #include "db/Clock.h"
 #include "report/GuiExport.h"
@@ -47,6 +55,9 @@ private slots:
     void opens_data();
     void opens();
     void failedRunKeepsRowsAndReportsTheError();
+    void runsOnTheDemoDatabase_data();
+    void runsOnTheDemoDatabase();
+    void readerTypeNarrowsTheCount();
 
 private:
     QWidget* open(const QString& leaf, const QString& name);
@@ -61,6 +72,7 @@ void TestGuiLoanReports::initTestCase() {
 }
 
 void TestGuiLoanReports::init() {
+    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
     SetCurrentDateTime(QDateTime(kToday, QTime(10, 0)));
     openMainWindow();
 }
@@ -220,6 +232,139 @@ void TestGuiLoanReports::failedRunKeepsRowsAndReportsTheError() {
     auto* view = control<GridView>(w, "sg");
     QCOMPARE(headerTexts(*view->grid()), QStringList({"排序", "小时", "小计"}));
     QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("0"));
+}
+
+namespace {
+// What the core gives for the same inputs as the window's defaults.
+ResultGrid* expectedRun(ReportRun& run, const QString& id) {
+    const QDate s = DefaultRangeStart(), e = DefaultRangeEnd();
+    run.prepare();
+    if (id == "date")
+        run.run(LoanDateJob(LoanEvent::Return, DateGroup::Weekday, s, e));
+    else if (id == "station")
+        run.run(LoanStationJob(LoanEvent::Loan, s, e));
+    else if (id == "department")
+        run.run(LoanDepartmentJob(LoanEvent::NotReturned, s, e, QString()));
+    else if (id == "book class")
+        run.run(LoanBookClassJob(s, e));
+    else if (id == "history")
+        run.run(LoanHistoryJob(LoanEvent::Return, s, e));
+    else
+        run.run(LoanDistributeJob(QString()));
+    return &run.grid();
+}
+
+ReportShape shapeOf(const QString& id) {
+    if (id == "date")
+        return LoanDateShape();
+    if (id == "station")
+        return LoanStationShape();
+    if (id == "department")
+        return LoanDepartmentShape();
+    if (id == "book class")
+        return LoanBookClassShape();
+    if (id == "history")
+        return LoanHistoryShape();
+    return LoanDistributeShape();
+}
+} // namespace
+
+void TestGuiLoanReports::runsOnTheDemoDatabase_data() {
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("date") << "按借还日期分类"
+                          << "FrmLoanDate"
+                          << "rbWeek"
+                          << "btnRetu";
+    QTest::newRow("station") << "按借还站点分类"
+                             << "FrmLoanStation"
+                             << ""
+                             << "btnLoan";
+    QTest::newRow("department") << "按部门分类"
+                                << "FrmLoanDepartment"
+                                << ""
+                                << "btnNotReturn";
+    QTest::newRow("book class") << "按中图法分类"
+                                << "FrmLoanBookClass"
+                                << ""
+                                << "btnLoan";
+    QTest::newRow("history") << "借还历史记录"
+                             << "FrmLoanHistory"
+                             << ""
+                             << "btnRetu";
+    QTest::newRow("distribution") << "借阅数量分布"
+                                  << "FrmLoanDistribute"
+                                  << ""
+                                  << "btnStat";
+}
+
+void TestGuiLoanReports::runsOnTheDemoDatabase() {
+    QFETCH(QString, leaf);
+    QFETCH(QString, name);
+    QFETCH(QString, radio);
+    QFETCH(QString, button);
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(leaf, name);
+    QVERIFY(w);
+    if (auto* rank = control<QComboBox>(w, "cbRank")) {
+        QVERIFY(rank->count() > 1);
+        QCOMPARE(rank->currentText(), QStringLiteral("全部"));
+        QVERIFY(rank->itemText(0).contains('#'));
+    }
+    if (!radio.isEmpty())
+        control<QRadioButton>(w, radio)->click();
+    control<QPushButton>(w, button)->click();
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    QVERIFY(reporter.messages.isEmpty());
+
+    // The window shows what the core gives for the same inputs.
+    const QString id = QString::fromLatin1(QTest::currentDataTag());
+    ReportRun expected(shapeOf(id));
+    const ResultGrid* want = expectedRun(expected, id);
+    auto* view = control<GridView>(w, "sg");
+    const ResultGrid* got = view->grid();
+    QVERIFY(got->rowCount() > 2);
+    QCOMPARE(got->rowCount(), want->rowCount());
+    QCOMPARE(got->colCount(), want->colCount());
+    for (int r = 0; r < got->rowCount(); ++r)
+        QCOMPARE(got->rowTexts(r), want->rowTexts(r));
+    for (int i = 0; i < expected.totalCount(); ++i) {
+        auto* label = control<QLabel>(w, expected.shape().totals[i].labelName);
+        QCOMPARE(label->text(), expected.totalText(i));
+        QVERIFY(label->text() != QStringLiteral("0"));
+    }
+    // The view shows the grid: rows, headers, widths.
+    QCOMPARE(view->model()->rowCount(), got->rowCount() - 1);
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), got->cell(1, 0));
+    QCOMPARE(view->columnWidth(1), got->colWidth(1));
+    if (auto* memo = control<QPlainTextEdit>(w, "memList")) {
+        QCOMPARE(memo->toPlainText().split('\n'), expected.summaryLines());
+        QCOMPARE(expected.summaryLines().size(), got->cell(3, 1).toInt());
+    }
+}
+
+void TestGuiLoanReports::readerTypeNarrowsTheCount() {
+    // Choosing a reader type narrows the count to it; "全部" counts every type.
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open("按部门分类", "FrmLoanDepartment");
+    QVERIFY(w);
+    auto* rank = control<QComboBox>(w, "cbRank");
+    auto* total = control<QLabel>(w, "lblTotal");
+    control<QPushButton>(w, "btnNotReturn")->click();
+    const int all = total->text().toInt();
+    int sum = 0;
+    for (int i = 0; i + 1 < rank->count(); ++i) {
+        rank->setCurrentIndex(i);
+        control<QPushButton>(w, "btnNotReturn")->click();
+        sum += total->text().toInt();
+    }
+    QVERIFY(reporter.errors.isEmpty());
+    QVERIFY(all > 0);
+    QCOMPARE(sum, all);
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiLoanReports)
