@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -107,6 +108,8 @@ public:
         if (rc != SQLITE_OK) {
             const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                                      : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
             throw EDatabaseError(
                 QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, msg));
         }
@@ -115,6 +118,17 @@ public:
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
+        // Read the schema now, so that a file that is no database fails here, naming it.
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) !=
+            SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+            sqlite3_free(err);
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw EDatabaseError(
+                QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, msg));
+        }
         RegisterServerFunctions(m_db);
         sqlite3_set_authorizer(m_db, authorize, nullptr);
     }
@@ -221,34 +235,44 @@ QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement) {
                                             "(expected sqlite:PATH)"));
     const std::vector<TranslatedStatement> batch = TranslateForSqlite(statement);
     Connection conn(path);
+    // Every statement of the batch is prepared and checked before any runs: one that would
+    // write refuses the whole batch.
+    struct Prepared {
+        std::unique_ptr<Statement> stmt;
+        int rowLimit;
+    };
+    std::vector<Prepared> prepared;
     for (const TranslatedStatement& part : batch) {
         const QByteArray sql = part.sql.toUtf8();
         const char* tail = sql.constData();
         const char* const end = sql.constData() + sql.size();
         while (tail < end) {
-            Statement stmt;
+            auto stmt = std::make_unique<Statement>();
             const char* next = nullptr;
             const int rc = sqlite3_prepare_v3(conn.db(), tail, static_cast<int>(end - tail), 0,
-                                              stmt.out(), &next);
+                                              stmt->out(), &next);
             if (rc != SQLITE_OK)
                 conn.fail(rc);
             tail = next;
-            if (!stmt.get()) // only blanks or comments were left
+            if (!stmt->get()) // only blanks or comments were left
                 break;
-            if (!sqlite3_stmt_readonly(stmt.get()))
+            if (!sqlite3_stmt_readonly(stmt->get()))
                 throw EDatabaseError(
                     QStringLiteral("The statement would change the library "
                                    "database, which is only read: %1")
-                        .arg(QString::fromUtf8(sqlite3_sql(stmt.get())).simplified().left(200)));
-            if (sqlite3_column_count(stmt.get()) > 0)
-                return fetch(conn, stmt.get(), part.rowLimit);
-            for (;;) { // a statement without a result: run it through
-                const int s = sqlite3_step(stmt.get());
-                if (s == SQLITE_DONE)
-                    break;
-                if (s != SQLITE_ROW)
-                    conn.fail(s);
-            }
+                        .arg(QString::fromUtf8(sqlite3_sql(stmt->get())).simplified().left(200)));
+            prepared.push_back({std::move(stmt), part.rowLimit});
+        }
+    }
+    for (const Prepared& p : prepared) {
+        if (sqlite3_column_count(p.stmt->get()) > 0)
+            return fetch(conn, p.stmt->get(), p.rowLimit);
+        for (;;) { // a statement without a result: run it through
+            const int s = sqlite3_step(p.stmt->get());
+            if (s == SQLITE_DONE)
+                break;
+            if (s != SQLITE_ROW)
+                conn.fail(s);
         }
     }
     return std::make_unique<QueryResult>(); // the batch had no result set
