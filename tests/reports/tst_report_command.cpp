@@ -1,7 +1,12 @@
 // `tambrix-stats report`: the list of reports, the options of the loan reports, the statement
 // printed with --sql, and the command-line errors; run through the built program.
 
+#include "common/DemoFixture.h"
 #include "common/RunTool.h"
+#include "report/GridOutput.h"
+#include "report/ReportRun.h"
+#include "reports/LoanDistribute.h"
+#include "reports/LoanStation.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +31,8 @@ private slots:
     void usageErrors();
     void sqlToFile();
     void failedRunExitsOne();
+    void outputsOnTheDemoDatabase();
+    void distributionTable();
 };
 
 void TestReportCommand::listsTheReports() {
@@ -162,6 +169,70 @@ void TestReportCommand::failedRunExitsOne() {
     QCOMPARE(r.exitCode, 1);
     QVERIFY(!r.err.isEmpty());
     QCOMPARE(r.out, QString());
+}
+
+namespace {
+QProcessEnvironment demoToday() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
+    return env;
+}
+} // namespace
+
+void TestReportCommand::outputsOnTheDemoDatabase() {
+    // The command prints what the window shows: the same run of the same core.
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    ReportRun run(LoanStationShape());
+    run.prepare();
+    run.run(LoanStationJob(LoanEvent::Return, DefaultRangeStart(), DefaultRangeEnd()));
+    const QStringList base{"report", "loan-station", "--event",
+                           "return", "--config",     demo.configPath};
+
+    const ToolRun table = RunTool(base, {}, demoToday());
+    QCOMPARE(table.exitCode, 0);
+    QCOMPARE(table.out, GridToTable(run.grid()) + "总计: " + run.totalText(0) + "\n");
+    QVERIFY(run.totalText(0).toInt() > 0);
+
+    const QString csvPath = demo.dir.filePath(QStringLiteral("stations.csv"));
+    const ToolRun csv =
+        RunTool(base + QStringList{"--format", "csv", "--output", csvPath}, {}, demoToday());
+    QCOMPARE(csv.exitCode, 0);
+    QFile f(csvPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), GridToCsv(run.grid()));
+
+    const QString xlsxPath = demo.dir.filePath(QStringLiteral("stations.xlsx"));
+    const ToolRun xlsx =
+        RunTool(base + QStringList{"--format", "xlsx", "--output", xlsxPath}, {}, demoToday());
+    QCOMPARE(xlsx.exitCode, 0);
+    QFile x(xlsxPath);
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QCOMPARE(x.read(2), QByteArray("PK"));
+
+    // An output file that cannot be written: the work failed.
+    const ToolRun bad = RunTool(
+        base + QStringList{"--output", demo.dir.filePath(QStringLiteral("no/such/dir/x.txt"))}, {},
+        demoToday());
+    QCOMPARE(bad.exitCode, 1);
+    QVERIFY(!bad.err.isEmpty());
+}
+
+void TestReportCommand::distributionTable() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    ReportRun run(LoanDistributeShape());
+    run.prepare();
+    run.run(LoanDistributeJob(QString()));
+    const ToolRun r =
+        RunTool({"report", "loan-distribute", "--config", demo.configPath}, {}, demoToday());
+    QCOMPARE(r.exitCode, 0);
+    const QString tail = "有借阅读者总数: " + run.totalText(0) +
+                         "\n被借阅图书总数: " + run.totalText(1) + "\n" +
+                         run.summaryLines().join('\n') + "\n";
+    QVERIFY2(r.out.endsWith(tail), qPrintable(r.out.right(400)));
+    QVERIFY(r.out.startsWith(GridToTable(run.grid())));
+    QVERIFY(r.out.contains(QStringLiteral("借阅了 1 册图书的有： ")));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)
