@@ -3,12 +3,19 @@
 
 #include "GuiTestBase.h"
 
+#include "common/DemoFixture.h"
 #include "db/ADOHelper.h"
 #include "db/Clock.h"
 #include "report/CardNoStatus.h"
 #include "report/GuiExport.h"
 #include "report/GuiGridView.h"
 #include "report/ResultGrid.h"
+#include "reports/AllReaders.h"
+#include "reports/Balance.h"
+#include "reports/NeverLoan.h"
+#include "reports/NowLoan.h"
+#include "reports/TopBooks.h"
+#include "reports/TopReaders.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(ReportShape)
 
 namespace {
 const QDate kToday(2024, 3, 31);
@@ -60,6 +69,10 @@ private slots:
     void balanceInputs();
     void failedRunKeepsTotals_data();
     void failedRunKeepsTotals();
+    void runsOnDemo_data();
+    void runsOnDemo();
+    void allReadersFiltersOnDemo();
+    void balanceOnDemo();
 
 private:
     QWidget* open(const QString& leaf, const QString& name);
@@ -74,6 +87,7 @@ void TestReaderWindows::initTestCase() {
 }
 
 void TestReaderWindows::init() {
+    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
     SetCurrentDateTime(QDateTime(kToday, QTime(10, 0)));
     openMainWindow();
 }
@@ -286,6 +300,127 @@ void TestReaderWindows::failedRunKeepsTotals() {
     QVERIFY(findMdiChild(name));
     QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("0"));
     QCOMPARE(control<GridView>(w, "sg")->grid()->rowTexts(0), headers);
+}
+
+void TestReaderWindows::runsOnDemo_data() {
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<ReportShape>("shape");
+    QTest::addColumn<int>("job"); // which job the core runs for comparison
+    QTest::newRow("all readers") << "全部读者统计"
+                                 << "FrmAllReaders"
+                                 << "btnStat" << AllReadersShape() << 0;
+    QTest::newRow("now loan") << "当前有借阅的读者"
+                              << "FrmNowLoan"
+                              << "btnLoan" << NowLoanShape() << 1;
+    QTest::newRow("never loan") << "从未借阅过的读者"
+                                << "FrmNeverLoan"
+                                << "btnLoan" << NeverLoanShape() << 2;
+    QTest::newRow("top readers") << "读者借阅排行榜"
+                                 << "FrmTopReaders"
+                                 << "btnTop" << TopReadersShape() << 3;
+    QTest::newRow("top books") << "热门图书排行榜"
+                               << "FrmTopBooks"
+                               << "btnTop" << TopBooksShape() << 4;
+    QTest::newRow("balance, all arrears") << "欠款查询"
+                                          << "FrmBalance"
+                                          << "btnAll" << BalanceShape() << 5;
+}
+
+void TestReaderWindows::runsOnDemo() {
+    // Each window, run with its defaults on the demo database, shows what the core's run of
+    // the same job gives: the same rows and totals.
+    QFETCH(QString, leaf);
+    QFETCH(QString, name);
+    QFETCH(QString, button);
+    QFETCH(ReportShape, shape);
+    QFETCH(int, job);
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(leaf, name);
+    QVERIFY(w);
+    control<QPushButton>(w, button)->click();
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+
+    const QDate start = DefaultRangeStart();
+    const QDate end = DefaultRangeEnd();
+    const ReportJob jobs[] = {AllReadersJob(QString(), QString(), QString()),
+                              NowLoanJob(),
+                              NeverLoanJob(),
+                              TopReadersJob(start, end),
+                              TopBooksJob(start, end),
+                              BalanceAllJob()};
+    ReportRun expected(shape);
+    expected.prepare();
+    expected.run(jobs[job]);
+    const ResultGrid* shown = control<GridView>(w, "sg")->grid();
+    QVERIFY(shown->rowCount() > 2);
+    for (int r = 0; r < expected.grid().rowCount(); ++r)
+        QCOMPARE(shown->rowTexts(r), expected.grid().rowTexts(r));
+    QCOMPARE(shown->rowCount(), expected.grid().rowCount());
+    for (int i = 0; i < expected.totalCount(); ++i)
+        QCOMPARE(control<QLabel>(w, shape.totals[static_cast<size_t>(i)].labelName)->text(),
+                 expected.totalText(i));
+    if (job == 3 || job == 4)
+        QCOMPARE(shown->rowCount(), 101); // the demo's last month has more than 100
+}
+
+void TestReaderWindows::allReadersFiltersOnDemo() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open("全部读者统计", "FrmAllReaders");
+    QVERIFY(w);
+    auto* rank = control<QComboBox>(w, "cbRank");
+    QVERIFY(rank->count() > 1); // the demo's reader types, then "全部"
+    QCOMPARE(rank->currentText(), QStringLiteral("全部"));
+    const QString firstType = rank->itemText(0);
+    rank->setCurrentIndex(0);
+    control<QComboBox>(w, "cbPrefix")->setCurrentText(QStringLiteral("2024"));
+    control<QComboBox>(w, "cbStatus")->setCurrentIndex(1); // "0#正常"
+    control<QPushButton>(w, "btnStat")->click();
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+
+    ReportRun expected(AllReadersShape());
+    expected.run(AllReadersJob(RankFilterLine(firstType.section('#', 0, 0)), QStringLiteral("2024"),
+                               QStringLiteral(" and  p.Status = 0")));
+    QVERIFY(expected.totalText(0).toInt() > 0);
+    QCOMPARE(control<QLabel>(w, "lblTotal")->text(), expected.totalText(0));
+    const ResultGrid* shown = control<GridView>(w, "sg")->grid();
+    QCOMPARE(shown->rowCount(), expected.grid().rowCount());
+    QCOMPARE(shown->rowTexts(1), expected.grid().rowTexts(1));
+}
+
+void TestReaderWindows::balanceOnDemo() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open("欠款查询", "FrmBalance");
+    QVERIFY(w);
+    auto* keyword = control<QLineEdit>(w, "edKeyword");
+    auto* total = control<QLabel>(w, "lblTotal");
+    auto* money = control<QLabel>(w, "lblTotalMoney");
+    const ResultGrid* shown = control<GridView>(w, "sg")->grid();
+
+    control<QPushButton>(w, "btnAll")->click();
+    QVERIFY(total->text().toInt() > 0);
+    QVERIFY(money->text().startsWith('-'));
+    const QString card = shown->cell(0, 1);
+
+    // The edit is ignored by "全部欠款"; the exact search finds the one reader.
+    keyword->setText(QStringLiteral("  ") + card + QStringLiteral(" "));
+    control<QPushButton>(w, "btnSearch")->click();
+    QCOMPARE(total->text(), QStringLiteral("1"));
+    QCOMPARE(shown->rowCount(), 2);
+    QCOMPARE(shown->cell(0, 1), card);
+
+    // A quote in the keyword stays inside the literal: nothing found, no error.
+    keyword->setText(QStringLiteral("x' or '1'='1"));
+    control<QPushButton>(w, "btnSearch")->click();
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    QCOMPARE(total->text(), QStringLiteral("0"));
+    QCOMPARE(money->text(), QStringLiteral("0.00"));
+    QCOMPARE(shown->rowCount(), 2);
+    QCOMPARE(shown->rowTexts(1), QStringList(6, QString()));
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestReaderWindows)
