@@ -18,16 +18,19 @@
 const std::vector<ReportEntry>& ReportCatalogue() {
     // One line per report, in the order of the report tree.
     static const std::vector<ReportEntry> catalogue = {
+        // loan statistics
         LoanDepartmentEntry(),
         LoanBookClassEntry(),
         LoanDateEntry(),
         LoanStationEntry(),
         LoanDistributeEntry(),
+        // reader statistics and rankings (top 100)
         AllReadersEntry(),
         NowLoanEntry(),
         NeverLoanEntry(),
         TopReadersEntry(),
         TopBooksEntry(),
+        // other queries
         BalanceEntry(),
         LoanHistoryEntry(),
     };
