@@ -1,5 +1,7 @@
 #include "app/GuiReportWindows.h"
 
+#include "batch/BarcodeQueryBookFrm.h"
+#include "batch/NoCollectionFrm.h"
 #include "reports/AllReadersFrm.h"
 #include "reports/BalanceFrm.h"
 #include "reports/LoanBookClassFrm.h"
@@ -37,8 +39,8 @@ const std::vector<ReportWindowEntry>& ReportWindowTable() {
         {"热门图书排行榜", make<TFrmTopBooks>},
         {"欠款查询", make<TFrmBalance>},
         {"借还历史记录", make<TFrmLoanHistory>},
-        {"查询Excel中未馆藏图书", nullptr}, // TFrmNoCollection
-        {"由登录号查询图书信息", nullptr},  // TFrmBarcodeQueryBook
+        {"查询Excel中未馆藏图书", make<TFrmNoCollection>},
+        {"由登录号查询图书信息", make<TFrmBarcodeQueryBook>},
     };
     return table;
 }
