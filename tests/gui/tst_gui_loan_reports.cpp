@@ -204,6 +204,10 @@ void TestGuiLoanReports::opens() {
         QVERIFY(reporter.messages.isEmpty());
     }
     if (name == QLatin1String("FrmLoanDepartment")) {
+        // Placed centred over the main window's client area.
+        QMdiSubWindow* sub = subWindowOf(w);
+        const QPoint centre = sub->mdiArea()->viewport()->rect().center();
+        QVERIFY((sub->geometry().center() - centre).manhattanLength() <= 2);
         QCOMPARE(view->grid()->colWidth(1), 480);
         QCOMPARE(view->columnWidth(1), 480);
         QCOMPARE(view->grid()->colWidth(2), 60);
