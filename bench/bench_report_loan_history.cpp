@@ -164,8 +164,10 @@ int main(int argc, char** argv) {
         print(QStringLiteral("sqlite3 shell    min %1 ms  median %2 ms")
                   .arg(minimum(shell), 0, 'f', 1)
                   .arg(median(shell), 0, 'f', 1));
-        print(QStringLiteral("ratio (median)   %1 x  (goal <= 1.5)")
-                  .arg(median(ours) / median(shell), 0, 'f', 2));
+        print(QStringLiteral("ratio            %1 x of the medians, %2 x of the best runs "
+                             "(goal <= 1.5)")
+                  .arg(median(ours) / median(shell), 0, 'f', 2)
+                  .arg(minimum(ours) / minimum(shell), 0, 'f', 2));
     } else {
         print(QStringLiteral("sqlite3 shell    not found"));
     }
