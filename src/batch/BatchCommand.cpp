@@ -1,8 +1,270 @@
-// tambrix-stats batch books|isbn.
+// tambrix-stats batch books|isbn: a batch look-up headless, on the same course as its window.
 
 #include "app/Cli.h"
+#include "batch/BatchLookup.h"
+#include "db/Errors.h"
+#include "report/GridOutput.h"
+#include "report/Workbook.h"
 
-int CmdBatch(const QStringList&) {
-    CliError(QStringLiteral("batch: not available yet"));
-    return kExitFailed;
+#include <QElapsedTimer>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] = "tambrix-stats batch books|isbn --input FILE [--with-title] "
+                      "[--config FILE] [--format table|csv|xlsx] [--output FILE]";
+
+QString mainHelp() {
+    return QStringLiteral("Usage: ") + QLatin1String(kUsage) +
+           QStringLiteral(
+               "\n\nLooks every row of a workbook up in the library database, as the batch "
+               "windows do,\nand prints the grid and the counters.\n\n"
+               "Look-ups:\n"
+               "  books     由登录号查询图书信息: call number (and ISBN and title) per accession "
+               "number\n"
+               "  isbn      查询Excel中未馆藏图书: whether the library holds each ISBN\n\n"
+               "`tambrix-stats batch books --help` lists the options.\n");
+}
+
+// ---- Ctrl-C: stop between two rows ---------------------------------------------------------
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    if (g_interrupted) { // a second Ctrl-C ends the program at once
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+        return;
+    }
+    g_interrupted = 1;
+}
+
+class InterruptScope {
+public:
+    InterruptScope() {
+        g_interrupted = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &m_old);
+    }
+    ~InterruptScope() { sigaction(SIGINT, &m_old, nullptr); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    struct sigaction m_old = {};
+};
+
+// ---- the progress line on a terminal -------------------------------------------------------
+
+class ProgressLine {
+public:
+    ProgressLine() : m_enabled(isatty(STDERR_FILENO) == 1) {}
+
+    void row(BatchActivity activity, int row, int lastRow) {
+        if (!m_enabled)
+            return;
+        if (activity != m_activity) {
+            m_activity = activity;
+            m_clock.start();
+            m_shown.invalidate();
+        }
+        if (m_shown.isValid() && m_shown.elapsed() < 200 && row < lastRow)
+            return;
+        m_shown.start();
+        const double seconds = std::max(m_clock.elapsed(), qint64(1)) / 1000.0;
+        const double perSecond = row / seconds;
+        const qint64 left = perSecond > 0 ? qint64((lastRow - row) / perSecond + 0.5) : 0;
+        const QString text =
+            QStringLiteral("\r%1 row %2/%3, %4 rows/s, %5 left\x1b[K")
+                .arg(activity == BatchActivity::Importing ? QStringLiteral("importing")
+                                                          : QStringLiteral("looking up"))
+                .arg(row)
+                .arg(lastRow)
+                .arg(perSecond, 0, 'f', perSecond < 10 ? 1 : 0)
+                .arg(QStringLiteral("%1:%2:%3")
+                         .arg(left / 3600, 2, 10, QLatin1Char('0'))
+                         .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
+                         .arg(left % 60, 2, 10, QLatin1Char('0')));
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        m_dirty = true;
+    }
+
+    void clear() {
+        if (m_enabled && m_dirty) {
+            std::fputs("\r\x1b[K", stderr);
+            std::fflush(stderr);
+        }
+        m_dirty = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_dirty = false;
+    BatchActivity m_activity = BatchActivity::Idle;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_shown;
+};
+
+int writeOut(const QByteArray& bytes, const QString& path) {
+    if (path.isEmpty()) {
+        CliPrintBytes(bytes);
+        return kExitOk;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        CliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+QString countersText(const BatchLookup& job) {
+    return BatchLookup::totalCaption() + QLatin1Char(' ') + job.totalText() + QLatin1Char('\n') +
+           job.yesCaption() + QLatin1Char(' ') + job.yesText() + QLatin1Char('\n') +
+           job.noCaption() + QLatin1Char(' ') + job.noText() + QLatin1Char('\n');
+}
+
+// The grid in the chosen format, then the counters: after the table, or on their own where the
+// grid is CSV on standard output (on standard error then, so that the CSV stays clean) or went
+// to a file.
+int printResult(const BatchLookup& job, OutputFormat format, const QString& output) {
+    int rc = kExitOk;
+    switch (format) {
+    case OutputFormat::Table:
+        return writeOut((GridToTable(job.grid()) + countersText(job)).toUtf8(), output);
+    case OutputFormat::Csv:
+        rc = writeOut(GridToCsv(job.grid()), output);
+        break;
+    case OutputFormat::Xlsx:
+        WriteGridsToWorkbook({&job.grid()}, output);
+        break;
+    }
+    if (format == OutputFormat::Csv && output.isEmpty())
+        CliError(countersText(job));
+    else
+        CliPrint(countersText(job));
+    return rc;
+}
+
+} // namespace
+
+int CmdBatch(const QStringList& args) {
+    if (args.isEmpty()) {
+        CliError(QStringLiteral("tambrix-stats: batch needs books or isbn\n") + mainHelp());
+        return kExitUsage;
+    }
+    const QString& which = args[0];
+    if (which == QLatin1String("--help") || which == QLatin1String("-h") ||
+        which == QLatin1String("help")) {
+        CliPrint(mainHelp());
+        return kExitOk;
+    }
+    BatchKind kind;
+    if (which == QLatin1String("books")) {
+        kind = BatchKind::Books;
+    } else if (which == QLatin1String("isbn")) {
+        kind = BatchKind::Holdings;
+    } else {
+        CliError(QStringLiteral("tambrix-stats: batch: unknown look-up '%1'\n").arg(which) +
+                 mainHelp());
+        return kExitUsage;
+    }
+    const bool books = kind == BatchKind::Books;
+
+    CliCommand cmd(books ? QStringLiteral("tambrix-stats batch books --input FILE [options]")
+                         : QStringLiteral("tambrix-stats batch isbn --input FILE [options]"),
+                   books
+                       ? QStringLiteral("由登录号查询图书信息: the call number of every accession "
+                                        "number in column 1 of the workbook's active sheet.")
+                       : QStringLiteral("查询Excel中未馆藏图书: \"是\" or \"否\" for every ISBN in "
+                                        "column 1 of the workbook's active sheet."));
+    cmd.addOption(QStringLiteral("input"), QStringLiteral("FILE"),
+                  QStringLiteral("the workbook (.xls or .xlsx); row 1 holds the titles"));
+    if (books)
+        cmd.addFlag(QStringLiteral("with-title"),
+                    QStringLiteral("also the ISBN and the title (the window's ISBN和题名)"));
+    cmd.addConfigOption();
+    cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
+                  QStringLiteral("table (default), csv (the grid's cells) or an .xlsx workbook"));
+    cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
+                  QStringLiteral("write the grid to FILE instead of standard output (xlsx: "
+                                 "required)"));
+    cmd.addNote(QStringLiteral(
+        "The counters follow the grid; when the grid is CSV on standard output they go to\n"
+        "standard error. On a terminal a progress line on standard error shows the rows done,\n"
+        "the rows per second and the time left. Ctrl-C stops between two rows and still\n"
+        "prints what was done (exit code 1); a second Ctrl-C ends the program at once."));
+    const int parsed = cmd.parse(args.mid(1));
+    if (parsed >= 0)
+        return parsed;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(
+            QStringLiteral("unexpected argument '%1'").arg(cmd.positional().first()));
+    const QString input = cmd.value(QStringLiteral("input"));
+    if (input.isEmpty())
+        return cmd.usageError(QStringLiteral("--input FILE is required"));
+    OutputFormat format = OutputFormat::Table;
+    if (cmd.isSet(QStringLiteral("format")) &&
+        !ParseOutputFormat(cmd.value(QStringLiteral("format")), &format))
+        return cmd.usageError(QStringLiteral("--format must be table, csv or xlsx"));
+    const QString output = cmd.value(QStringLiteral("output"));
+    if (cmd.isSet(QStringLiteral("output")) && output.isEmpty())
+        return cmd.usageError(QStringLiteral("--output needs a file name"));
+    if (format == OutputFormat::Xlsx && output.isEmpty())
+        return cmd.usageError(QStringLiteral("--format xlsx needs --output FILE"));
+
+    BatchLookup job(kind);
+    job.FormShow();
+    job.setIncludeTitle(books && cmd.isSet(QStringLiteral("with-title")));
+
+    InterruptScope interrupts;
+    ProgressLine progress;
+    QObject::connect(&job, &BatchLookup::rowDone, &job,
+                     [&](BatchActivity activity, int row, int lastRow) {
+                         progress.row(activity, row, lastRow);
+                         if (g_interrupted)
+                             job.requestStop();
+                     });
+
+    try {
+        job.importFile(input);
+    } catch (const ETambrixError&) {
+        progress.clear();
+        throw; // nothing was done: the message alone
+    }
+    if (g_interrupted) {
+        progress.clear();
+        CliError(QStringLiteral("stopped by Ctrl-C during the import"));
+        printResult(job, format, output);
+        return kExitFailed;
+    }
+
+    QString failure;
+    try {
+        job.runLookups();
+    } catch (const ETambrixError& e) {
+        failure = e.message();
+    }
+    progress.clear();
+    const int rc = printResult(job, format, output);
+    if (!failure.isEmpty()) {
+        CliError(failure);
+        return kExitFailed;
+    }
+    if (g_interrupted) {
+        CliError(QStringLiteral("stopped by Ctrl-C after row %1 of %2")
+                     .arg(job.grid().currentRow())
+                     .arg(job.grid().rowCount() - 1));
+        return kExitFailed;
+    }
+    return rc;
 }
