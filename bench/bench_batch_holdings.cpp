@@ -1,0 +1,115 @@
+// The holdings check of 10,000 ISBNs on the medium demo database, run as the window and the
+// command line run it (BatchLookup::runLookups), and where its time goes: the connection
+// (open, a trivial statement, close), the statements themselves, and the grid with the
+// pending events between rows.
+//
+//   bench_batch_holdings [keys]
+//
+// The keys: a third stored ISBNs written without hyphens (the usual list), a third with their
+// hyphens, a third ISBNs the library does not hold.
+
+#include "batch/BatchLookup.h"
+#include "batch/WorkbookReader.h"
+#include "db/ADOHelper.h"
+#include "db/DemoDatabase.h"
+#include "db/StringHelper.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+double msSince(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int keys = argc > 1 ? std::atoi(argv[1]) : 10000;
+
+    QTemporaryDir dir;
+    const QString db = QDir(dir.path()).absoluteFilePath(QStringLiteral("demo.sqlite"));
+    const QString ini = QDir(dir.path()).absoluteFilePath(QStringLiteral("config.ini"));
+    QElapsedTimer t;
+    t.start();
+    const DemoCounts counts = WriteDemoDatabase(db, DemoScale::Medium, 1, QDate(2026, 6, 15));
+    std::printf("medium demo database: %lld records, written in %.0f ms\n",
+                static_cast<long long>(counts.records), msSince(t));
+    ConnectionSettings s;
+    s.dataSource = QStringLiteral("sqlite:") + db;
+    s.database = s.userId = s.password = QStringLiteral("demo");
+    SaveSybaseSettings(ini, s);
+    SetConfigFilePath(ini);
+    const QString conn = GetConnectionString(SybaseKind());
+
+    // The keys.
+    QueryPtr stored =
+        OpenQueryOn(conn, QStringLiteral("select F01x from B_Brief where F01x <> ''"));
+    SheetCells sheet;
+    sheet.setCell(1, 1, QStringLiteral("ISBN"));
+    for (int i = 0; i < keys; ++i) {
+        QString key;
+        const int row = i % std::max(1, stored->recordCount());
+        switch (i % 3) {
+        case 0:
+            key = stored->cell(row, 0);
+            key.remove(QLatin1Char('-'));
+            break;
+        case 1:
+            key = stored->cell(row, 0);
+            break;
+        default:
+            key = QStringLiteral("979%1").arg(i, 10, 10, QLatin1Char('0'));
+        }
+        sheet.setCell(i + 2, 1, key);
+    }
+    sheet.finish();
+
+    // The run, as the window runs it.
+    BatchLookup job(BatchKind::Holdings);
+    job.FormShow();
+    job.importSheet(sheet);
+    t.start();
+    job.runLookups();
+    const double runMs = msSince(t);
+    std::printf("run: %d keys in %.0f ms = %.0f rows/s (held %s, not held %s)\n", keys, runMs,
+                keys / (runMs / 1000), qPrintable(job.yesText()), qPrintable(job.noText()));
+
+    // Where the time goes, on the same keys.
+    double connMs = 0, noHyphenMs = 0, hyphenMs = 0;
+    int noHyphen = 0, hyphen = 0;
+    for (int r = 1; r < job.grid().rowCount(); ++r) {
+        const QString key = job.grid().cell(2, r);
+        t.start();
+        OpenQueryOn(conn, QStringLiteral("select 1"));
+        connMs += msSince(t);
+        const QString statement = JoinStatementLines(BatchLookup::HoldingsStatementLines(key));
+        t.start();
+        HasRows(conn, statement);
+        if (key.contains(QLatin1Char('-'))) {
+            hyphenMs += msSince(t);
+            ++hyphen;
+        } else {
+            noHyphenMs += msSince(t);
+            ++noHyphen;
+        }
+    }
+    const double statementsMs = noHyphenMs + hyphenMs - connMs;
+    std::printf("connection (open, trivial statement, close): %.3f ms a row, %.0f%% of the run\n",
+                connMs / keys, 100 * connMs / runMs);
+    std::printf("statements beyond that: %.3f ms a row, %.0f%% of the run\n", statementsMs / keys,
+                100 * statementsMs / runMs);
+    std::printf("  keys without hyphens (Str_Replace on every stored ISBN): %.3f ms a row\n",
+                noHyphenMs / std::max(1, noHyphen) - connMs / keys);
+    std::printf("  keys with hyphens (F01x = key, indexed):                 %.3f ms a row\n",
+                hyphenMs / std::max(1, hyphen) - connMs / keys);
+    const double gridMs = runMs - (noHyphenMs + hyphenMs);
+    std::printf("grid, counters and pending events: %.3f ms a row, %.0f%% of the run\n",
+                gridMs / keys, 100 * gridMs / runMs);
+    return 0;
+}
