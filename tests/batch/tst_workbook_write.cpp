@@ -61,9 +61,9 @@ void TestWorkbookWrite::cellsReadBackAsText_data() {
         << QStringList{"序号|登录号|题名", "1|000123|计算机网络", "2|9787111111111|",
                        "3|0.50|C++ Primer", "4|2024-01-31|=1+1"};
     QTest::newRow("blank data rows") << QStringList{"序号|已馆藏|ISBN", "||", "||", "||", "||"};
-    QTest::newRow("awkward texts") << QStringList{
-        QStringLiteral("a\tb|line1\nline2| lead and trail "),
-        QStringLiteral("<&>\"'|==|&amp;"), QStringLiteral("1e5|TRUE|#N/A")};
+    QTest::newRow("awkward texts")
+        << QStringList{QStringLiteral("a\tb|line1\nline2| lead and trail "),
+                       QStringLiteral("<&>\"'|==|&amp;"), QStringLiteral("1e5|TRUE|#N/A")};
 }
 
 void TestWorkbookWrite::cellsReadBackAsText() {

@@ -292,7 +292,7 @@ void TestBatchWindows::closingDuringARunStopsFirst() {
     QVERIFY(alive); // the run has ended, the close comes once the handler has returned
     QCOMPARE(w->grid().cell(1, 1), QStringLiteral("是"));
     QCOMPARE(w->grid().cell(1, 2), QString()); // stopped after row 1
-    QCoreApplication::processEvents(); // the deferred close
+    QCoreApplication::processEvents();         // the deferred close
     flushDeletes();
     QVERIFY(!alive);
     QVERIFY(!findMdiChild(QStringLiteral("FrmNoCollection")));
