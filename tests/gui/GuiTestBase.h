@@ -44,7 +44,9 @@
 
 class GuiTestBase : public QObject {
 protected:
-    // What the program would have shown in message boxes.
+    // What the program would have shown in message boxes: plain two-line messages, error boxes
+    // (the top-level error report is "<ApplicationTitle()>|<message>") and information boxes.
+    // Installed for the whole run; a test must not install a reporter of its own.
     RecordingReporter reporter;
     QPointer<TFrmMain> mainWindow;
 
