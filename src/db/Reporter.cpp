@@ -44,5 +44,5 @@ void ReportUnhandledError(const QString& message) {
 }
 
 QString ApplicationTitle() {
-    return QStringLiteral("tambrix-stats");
+    return QStringLiteral("VelkorTambrix Ⅲ 统计助手");
 }
