@@ -19,6 +19,7 @@
 #ifndef _WIN32
 #include <QDir>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,9 +29,13 @@
 namespace {
 
 constexpr int kDefaultLoginTimeout = 15;
-// What the driver gets beyond the login timeout before we stop waiting ourselves: where the
-// driver honours the timeout its own message comes first.
-constexpr int kGraceSeconds = 1;
+// The login deadline is ours: the driver is given a longer one. FreeTDS, when its own login
+// timeout strikes over TDS 5.0, tries to cancel and then waits for ever for an answer that
+// nothing reads. Before that, while it still waits on the socket, shutting the socket down
+// makes it fail at once and return.
+constexpr int kDriverExtraSeconds = 30;
+// How long the login may take to return after its socket was shut down.
+constexpr int kReleaseSeconds = 3;
 
 enum class Dialect { Sybase, SqlServer, Access };
 
@@ -122,11 +127,13 @@ std::set<int> socketDescriptors() {
     return fds;
 }
 
+constexpr int kNotConnected = -2;
+
 int peerPort(int fd) {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return -1;
+        return errno == ENOTCONN ? kNotConnected : -1;
     if (addr.ss_family == AF_INET)
         return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     if (addr.ss_family == AF_INET6)
@@ -134,12 +141,16 @@ int peerPort(int fd) {
     return -1;
 }
 
-// Shuts down the sockets to the server's port that appeared since the login began: the
-// driver's read then ends and the login thread returns and cleans up.
+// Shuts down the sockets that appeared since the login began and lead to the server's port
+// (or are still connecting): the driver's wait then ends, the login fails and returns.
 void releaseLoginSockets(const std::set<int>& before, int port) {
-    for (int fd : socketDescriptors())
-        if (!before.count(fd) && (port <= 0 || peerPort(fd) == port))
+    for (int fd : socketDescriptors()) {
+        if (before.count(fd))
+            continue;
+        const int peer = peerPort(fd);
+        if (peer == kNotConnected || (port > 0 && peer == port))
             shutdown(fd, SHUT_RDWR);
+    }
 }
 #else
 std::set<int> socketDescriptors() {
@@ -186,7 +197,7 @@ public:
             freeHandles(login->env, SQL_NULL_HDBC, false);
             throw EDatabaseError(QStringLiteral("The ODBC connection cannot be created"));
         }
-        const auto timeout = static_cast<SQLULEN>(target.loginTimeout);
+        const auto timeout = static_cast<SQLULEN>(target.loginTimeout + kDriverExtraSeconds);
         SQLSetConnectAttr(login->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout),
                           0);
         SQLSetConnectAttr(login->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
@@ -220,11 +231,18 @@ public:
         }).detach();
 
         std::unique_lock<std::mutex> lock(login->mutex);
-        const auto deadline = std::chrono::seconds(target.loginTimeout + kGraceSeconds);
-        if (!login->finished.wait_for(lock, deadline, [&] { return login->done; })) {
-            login->abandoned = true;
+        const auto done = [&] { return login->done; };
+        if (!login->finished.wait_for(lock, std::chrono::seconds(target.loginTimeout), done)) {
             lock.unlock();
             releaseLoginSockets(socketsBefore, target.port);
+            lock.lock();
+            if (login->finished.wait_for(lock, std::chrono::seconds(kReleaseSeconds), done)) {
+                freeHandles(login->env, login->dbc, !failed(login->rc));
+                login->env = SQL_NULL_HENV;
+                login->dbc = SQL_NULL_HDBC;
+            } else {
+                login->abandoned = true; // the login thread cleans up if it ever returns
+            }
             throw EDatabaseError(
                 QStringLiteral("Cannot connect to the database server %1: no answer to the login "
                                "within %2 seconds (Connect Timeout)")
