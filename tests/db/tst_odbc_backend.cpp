@@ -233,7 +233,14 @@ void TestOdbcBackend::silentServerFailsAtTheDeadline() {
     QFETCH(bool, sqlServer);
     SilentServer silent;
     QVERIFY(silent.port() > 0);
-    const int threadsBefore = threadCount();
+    // the login thread of an earlier case may still be ending: count once that has settled
+    int threadsBefore = threadCount();
+    for (int i = 0, stable = 0; i < 40 && stable < 3; ++i) {
+        QThread::msleep(50);
+        const int n = threadCount();
+        stable = n == threadsBefore ? stable + 1 : 0;
+        threadsBefore = n;
+    }
     const QString server = QStringLiteral("127.0.0.1:%1").arg(silent.port());
     QElapsedTimer t;
     t.start();
@@ -245,7 +252,9 @@ void TestOdbcBackend::silentServerFailsAtTheDeadline() {
     // the abandoned login does not linger: its thread ends once its socket is shut
     for (int i = 0; i < 50 && threadCount() > threadsBefore; ++i)
         QThread::msleep(100);
-    QCOMPARE(threadCount(), threadsBefore);
+    QVERIFY2(
+        threadCount() <= threadsBefore,
+        qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threadsBefore)));
 }
 
 QTEST_GUILESS_MAIN(TestOdbcBackend)
