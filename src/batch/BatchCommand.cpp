@@ -1,13 +1,12 @@
 // tambrix-stats batch books|isbn: a batch look-up headless, on the same course as its window.
 
 #include "app/Cli.h"
+#include "app/CliOutput.h"
 #include "batch/BatchLookup.h"
 #include "db/Errors.h"
 #include "report/GridOutput.h"
-#include "report/Workbook.h"
 
 #include <QElapsedTimer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <csignal>
@@ -114,45 +113,10 @@ private:
     QElapsedTimer m_shown;
 };
 
-int writeOut(const QByteArray& bytes, const QString& path) {
-    if (path.isEmpty()) {
-        CliPrintBytes(bytes);
-        return kExitOk;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        CliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return kExitFailed;
-    }
-    return kExitOk;
-}
-
 QString countersText(const BatchLookup& job) {
     return BatchLookup::totalCaption() + QLatin1Char(' ') + job.totalText() + QLatin1Char('\n') +
            job.yesCaption() + QLatin1Char(' ') + job.yesText() + QLatin1Char('\n') +
            job.noCaption() + QLatin1Char(' ') + job.noText() + QLatin1Char('\n');
-}
-
-// The grid in the chosen format, then the counters: after the table, or on their own where the
-// grid is CSV on standard output (on standard error then, so that the CSV stays clean) or went
-// to a file.
-int printResult(const BatchLookup& job, OutputFormat format, const QString& output) {
-    int rc = kExitOk;
-    switch (format) {
-    case OutputFormat::Table:
-        return writeOut((GridToTable(job.grid()) + countersText(job)).toUtf8(), output);
-    case OutputFormat::Csv:
-        rc = writeOut(GridToCsv(job.grid()), output);
-        break;
-    case OutputFormat::Xlsx:
-        WriteGridsToWorkbook({&job.grid()}, output);
-        break;
-    }
-    if (format == OutputFormat::Csv && output.isEmpty())
-        CliError(countersText(job));
-    else
-        CliPrint(countersText(job));
-    return rc;
 }
 
 } // namespace
@@ -193,11 +157,7 @@ int CmdBatch(const QStringList& args) {
         cmd.addFlag(QStringLiteral("with-title"),
                     QStringLiteral("also the ISBN and the title (the window's ISBN和题名)"));
     cmd.addConfigOption();
-    cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
-                  QStringLiteral("table (default), csv (the grid's cells) or an .xlsx workbook"));
-    cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
-                  QStringLiteral("write the grid to FILE instead of standard output (xlsx: "
-                                 "required)"));
+    AddGridOutputOptions(cmd);
     cmd.addNote(QStringLiteral(
         "The counters follow the grid; when the grid is CSV on standard output they go to\n"
         "standard error. On a terminal a progress line on standard error shows the rows done,\n"
@@ -212,15 +172,10 @@ int CmdBatch(const QStringList& args) {
     const QString input = cmd.value(QStringLiteral("input"));
     if (input.isEmpty())
         return cmd.usageError(QStringLiteral("--input FILE is required"));
-    OutputFormat format = OutputFormat::Table;
-    if (cmd.isSet(QStringLiteral("format")) &&
-        !ParseOutputFormat(cmd.value(QStringLiteral("format")), &format))
-        return cmd.usageError(QStringLiteral("--format must be table, csv or xlsx"));
-    const QString output = cmd.value(QStringLiteral("output"));
-    if (cmd.isSet(QStringLiteral("output")) && output.isEmpty())
-        return cmd.usageError(QStringLiteral("--output needs a file name"));
-    if (format == OutputFormat::Xlsx && output.isEmpty())
-        return cmd.usageError(QStringLiteral("--format xlsx needs --output FILE"));
+    GridOutputChoice output;
+    const int outputError = ReadGridOutputOptions(cmd, &output);
+    if (outputError >= 0)
+        return outputError;
 
     BatchLookup job(kind);
     job.FormShow();
@@ -244,7 +199,7 @@ int CmdBatch(const QStringList& args) {
     if (g_interrupted) {
         progress.clear();
         CliError(QStringLiteral("stopped by Ctrl-C during the import"));
-        printResult(job, format, output);
+        WriteGridResult(job.grid(), countersText(job), output);
         return kExitFailed;
     }
 
@@ -255,7 +210,7 @@ int CmdBatch(const QStringList& args) {
         failure = e.message();
     }
     progress.clear();
-    const int rc = printResult(job, format, output);
+    const int rc = WriteGridResult(job.grid(), countersText(job), output);
     if (!failure.isEmpty()) {
         CliError(failure);
         return kExitFailed;

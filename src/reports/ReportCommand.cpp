@@ -1,12 +1,10 @@
 // tambrix-stats report NAME: one report run headless, on the same course as its window.
 
 #include "app/Cli.h"
+#include "app/CliOutput.h"
 #include "report/GridOutput.h"
 #include "report/ReportRun.h"
-#include "report/Workbook.h"
 #include "reports/ReportCatalogue.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -29,23 +27,9 @@ int usage(const QString& message) {
     return kExitUsage;
 }
 
-// Standard output, or the file of --output.
-int writeOut(const QByteArray& bytes, const QString& path) {
-    if (path.isEmpty()) {
-        CliPrintBytes(bytes);
-        return kExitOk;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        CliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return kExitFailed;
-    }
-    return kExitOk;
-}
-
-// The table form: the grid, one line per total, then the summary lines.
-QString tableText(const ReportRun& run) {
-    QString out = GridToTable(run.grid());
+// One line per total, then the summary lines.
+QString totalsText(const ReportRun& run) {
+    QString out;
     for (int i = 0; i < run.totalCount(); ++i)
         out += run.shape().totals[static_cast<size_t>(i)].caption + QLatin1Char(' ') +
                run.totalText(i) + QLatin1Char('\n');
@@ -78,10 +62,7 @@ int CmdReport(const QStringList& args) {
             cmd.addOption(o.name, o.valueName, o.help);
     }
     cmd.addConfigOption();
-    cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
-                  QStringLiteral("table (default), csv (the grid's cells) or an .xlsx workbook"));
-    cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
-                  QStringLiteral("write to FILE instead of standard output (xlsx: required)"));
+    AddGridOutputOptions(cmd);
     cmd.addFlag(QStringLiteral("sql"), QStringLiteral("print the statement instead of running it"));
     const int parsed = cmd.parse(args.mid(1));
     if (parsed >= 0)
@@ -90,15 +71,10 @@ int CmdReport(const QStringList& args) {
         return cmd.usageError(
             QStringLiteral("unexpected argument '%1'").arg(cmd.positional().first()));
 
-    OutputFormat format = OutputFormat::Table;
-    if (cmd.isSet(QStringLiteral("format")) &&
-        !ParseOutputFormat(cmd.value(QStringLiteral("format")), &format))
-        return cmd.usageError(QStringLiteral("--format must be table, csv or xlsx"));
-    const QString output = cmd.value(QStringLiteral("output"));
-    if (cmd.isSet(QStringLiteral("output")) && output.isEmpty())
-        return cmd.usageError(QStringLiteral("--output needs a file name"));
-    if (format == OutputFormat::Xlsx && output.isEmpty() && !cmd.isSet(QStringLiteral("sql")))
-        return cmd.usageError(QStringLiteral("--format xlsx needs --output FILE"));
+    GridOutputChoice output;
+    const int outputError = ReadGridOutputOptions(cmd, &output, !cmd.isSet(QStringLiteral("sql")));
+    if (outputError >= 0)
+        return outputError;
 
     QHash<QString, QString> given;
     for (const ReportOption& o : entry->options)
@@ -113,19 +89,10 @@ int CmdReport(const QStringList& args) {
 
     const ReportJob job = entry->job(options);
     if (cmd.isSet(QStringLiteral("sql")))
-        return writeOut(job.statement().toUtf8(), output);
+        return WriteCliOutput(job.statement().toUtf8(), output.path);
 
     ReportRun run(entry->shape());
     run.prepare();
     run.run(job);
-    switch (format) {
-    case OutputFormat::Csv:
-        return writeOut(GridToCsv(run.grid()), output);
-    case OutputFormat::Xlsx:
-        WriteGridsToWorkbook({&run.grid()}, output);
-        return kExitOk;
-    case OutputFormat::Table:
-        break;
-    }
-    return writeOut(tableText(run).toUtf8(), output);
+    return WriteGridResult(run.grid(), totalsText(run), output);
 }

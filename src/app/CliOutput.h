@@ -1,0 +1,32 @@
+#pragma once
+// How the report and batch commands hand their grid to the user: --format table|csv|xlsx and
+// --output FILE, written once for both.
+
+#include "report/GridOutput.h"
+
+#include <QByteArray>
+#include <QString>
+
+class CliCommand;
+class ResultGrid;
+
+// Adds --format and --output to a command.
+void AddGridOutputOptions(CliCommand& cmd);
+
+struct GridOutputChoice {
+    OutputFormat format = OutputFormat::Table;
+    QString path; // empty: standard output
+};
+
+// Reads --format and --output; returns -1 when they are fine, else the usage error's exit code.
+// A workbook needs a file unless xlsxNeedsFile is false (nothing will be written as a workbook).
+int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice,
+                          bool xlsxNeedsFile = true);
+
+// Writes bytes to the file (whole or not at all) or to standard output; returns the exit code.
+int WriteCliOutput(const QByteArray& bytes, const QString& path);
+
+// The grid in the chosen format followed by the totals text (one "caption value" per line).
+// The totals follow the table; beside a CSV on standard output they go to standard error, so
+// that the CSV stays clean; beside a file they go to standard output.
+int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice);
