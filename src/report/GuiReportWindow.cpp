@@ -115,6 +115,13 @@ QPushButton* ReportWindow::addExportButton(QBoxLayout* row) {
     return b;
 }
 
+void ReportWindow::addDateRange(QBoxLayout* row, const QString& caption) {
+    addLabel(row, caption);
+    deStartDate = addDateEdit(row, QStringLiteral("deStartDate"));
+    addLabel(row, QStringLiteral("至"));
+    deEndDate = addDateEdit(row, QStringLiteral("deEndDate"));
+}
+
 QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
     auto* edit = new QDateEdit(this);
     edit->setObjectName(name);

@@ -71,6 +71,8 @@ protected:
     // "导出Excel" (btnExport), calling btnExportClick.
     QPushButton* addExportButton(QBoxLayout* row);
     QDateEdit* addDateEdit(QBoxLayout* row, const QString& name);
+    // The date range: the caption, deStartDate, "至", deEndDate.
+    void addDateRange(QBoxLayout* row, const QString& caption);
     QRadioButton* addRadio(QBoxLayout* row, const QString& name, const QString& text);
     QComboBox* addRankCombo(QBoxLayout* row);
     void setTabOrderList(std::initializer_list<QWidget*> widgets);
@@ -84,6 +86,10 @@ protected:
     void runJob(const ReportJob& job) { m_run.run(job); }
 
     void showEvent(QShowEvent* event) override;
+
+    // The date edits of a report over a date range (addDateRange), else nullptr.
+    QDateEdit* deStartDate = nullptr;
+    QDateEdit* deEndDate = nullptr;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -4,7 +4,6 @@
 #include "report/GuiReportWindow.h"
 #include "reports/LoanBookClass.h"
 
-class QDateEdit;
 class QPushButton;
 
 class TFrmLoanBookClass : public ReportWindow {
@@ -18,8 +17,6 @@ protected:
     void FormShow() override;
 
 private:
-    QDateEdit* deStartDate;
-    QDateEdit* deEndDate;
     QPushButton* btnExport;
     QPushButton* btnLoan;
 };

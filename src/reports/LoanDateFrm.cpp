@@ -12,10 +12,7 @@ TFrmLoanDate::TFrmLoanDate(QWidget* owner)
     setObjectName(QStringLiteral("FrmLoanDate"));
     QHBoxLayout* top = addTopRow();
     top->addStretch();
-    addLabel(top, QStringLiteral("借/还书日期 :"));
-    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
-    addLabel(top, QStringLiteral("至"));
-    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    addDateRange(top, QStringLiteral("借/还书日期 :"));
     rbMonth = addRadio(top, QStringLiteral("rbMonth"), QStringLiteral("按月份分类"));
     rbWeek = addRadio(top, QStringLiteral("rbWeek"), QStringLiteral("按星期分类"));
     rbHour = addRadio(top, QStringLiteral("rbHour"), QStringLiteral("按小时分类"));

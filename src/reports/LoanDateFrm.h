@@ -4,7 +4,6 @@
 #include "report/GuiReportWindow.h"
 #include "reports/LoanDate.h"
 
-class QDateEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -23,8 +22,6 @@ private:
     DateGroup group() const;
     void runEvent(LoanEvent event);
 
-    QDateEdit* deStartDate;
-    QDateEdit* deEndDate;
     QRadioButton* rbMonth;
     QRadioButton* rbWeek;
     QRadioButton* rbHour;

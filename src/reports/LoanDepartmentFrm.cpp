@@ -21,10 +21,7 @@ TFrmLoanDepartment::TFrmLoanDepartment(QWidget* owner)
     first->addStretch();
     addLabel(first, QStringLiteral("读者类型 :"));
     cbRank = addRankCombo(first);
-    addLabel(first, QStringLiteral("借/还书日期 :"));
-    deStartDate = addDateEdit(first, QStringLiteral("deStartDate"));
-    addLabel(first, QStringLiteral("至"));
-    deEndDate = addDateEdit(first, QStringLiteral("deEndDate"));
+    addDateRange(first, QStringLiteral("借/还书日期 :"));
     for (QWidget* input : {static_cast<QWidget*>(cbRank), static_cast<QWidget*>(deStartDate),
                            static_cast<QWidget*>(deEndDate)})
         input->setStyleSheet(QLatin1String(kInputStyle));

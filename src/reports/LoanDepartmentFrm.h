@@ -5,7 +5,6 @@
 #include "reports/LoanDepartment.h"
 
 class QComboBox;
-class QDateEdit;
 class QPushButton;
 
 class TFrmLoanDepartment : public ReportWindow {
@@ -26,8 +25,6 @@ private:
     void centreOverMainWindow();
 
     QComboBox* cbRank;
-    QDateEdit* deStartDate;
-    QDateEdit* deEndDate;
     QPushButton* btnExport;
     QPushButton* btnNotReturn;
     QPushButton* btnLoan;

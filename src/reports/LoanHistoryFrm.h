@@ -4,7 +4,6 @@
 #include "report/GuiReportWindow.h"
 #include "reports/LoanHistory.h"
 
-class QDateEdit;
 class QPushButton;
 
 class TFrmLoanHistory : public ReportWindow {
@@ -19,8 +18,6 @@ protected:
     void FormShow() override;
 
 private:
-    QDateEdit* deStartDate;
-    QDateEdit* deEndDate;
     QPushButton* btnExport;
     QPushButton* btnLoan;
     QPushButton* btnRetu;

@@ -12,10 +12,7 @@ TFrmLoanStation::TFrmLoanStation(QWidget* owner)
     QHBoxLayout* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
-    addLabel(top, QStringLiteral("借/还书日期 :"));
-    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
-    addLabel(top, QStringLiteral("至"));
-    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    addDateRange(top, QStringLiteral("借/还书日期 :"));
     btnExport = addExportButton(top);
     btnLoan = addButton(top, QStringLiteral("btnLoan"), QStringLiteral("借书站点"),
                         &TFrmLoanStation::btnLoanClick);

@@ -4,7 +4,6 @@
 #include "report/GuiReportWindow.h"
 #include "reports/LoanStation.h"
 
-class QDateEdit;
 class QPushButton;
 
 class TFrmLoanStation : public ReportWindow {
@@ -19,8 +18,6 @@ protected:
     void FormShow() override;
 
 private:
-    QDateEdit* deStartDate;
-    QDateEdit* deEndDate;
     QPushButton* btnExport;
     QPushButton* btnLoan;
     QPushButton* btnRetu;

@@ -13,10 +13,7 @@ TopWindow::TopWindow(QWidget* owner, const QString& caption, ReportShape shape,
     QHBoxLayout* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
-    addLabel(top, QStringLiteral("借/还书日期 :"));
-    deStartDate = addDateEdit(top, QStringLiteral("deStartDate"));
-    addLabel(top, QStringLiteral("至"));
-    deEndDate = addDateEdit(top, QStringLiteral("deEndDate"));
+    addDateRange(top, QStringLiteral("借/还书日期 :"));
     btnExport = addExportButton(top);
     btnTop =
         addButton(top, QStringLiteral("btnTop"), QStringLiteral("排行榜"), &TopWindow::btnTopClick);

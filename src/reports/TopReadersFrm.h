@@ -7,7 +7,6 @@
 
 #include <QDate>
 
-class QDateEdit;
 class QPushButton;
 
 // The twins' window: the total, the date range, the export and ranking buttons, the grid.
@@ -24,8 +23,6 @@ protected:
 
 private:
     ReportJob (*m_job)(const QDate& start, const QDate& end);
-    QDateEdit* deStartDate;
-    QDateEdit* deEndDate;
     QPushButton* btnExport;
     QPushButton* btnTop;
 };
