@@ -356,7 +356,7 @@ private:
         if (*status & 8)
             *balance = -0.5 * m_rand.between(1, 120); // in arrears: -0.5 ... -60
         else if (m_rand.chance(0.02))
-            *balance = -0.1 * m_rand.between(1, 99); // small arrears without the flag
+            *balance = -m_rand.between(1, 99) / 10.0; // small arrears without the flag
         else if (m_rand.chance(0.01))
             *balance = m_rand.chance(0.5) ? 100.0 : 50.0 * m_rand.between(1, 4) + 0.5; // deposit
     }
@@ -582,7 +582,8 @@ private:
             const QDate d = first.addDays(i);
             dayText[static_cast<size_t>(i)] =
                 d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-            weight[static_cast<size_t>(i)] = dayWeight(d);
+            // No two days alike: the same weekday varies by a third either way.
+            weight[static_cast<size_t>(i)] = dayWeight(d) * (0.67 + 0.66 * m_rand.unit());
             total += weight[static_cast<size_t>(i)];
         }
         // Who borrows in which year, by activity.
