@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libqt6sql6-odbc qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-odbc qt6-qpa-plugins
   libssl-dev libsqlite3-dev sqlite3 libxlsxwriter-dev libzip-dev libfreexl-dev
   unixodbc unixodbc-dev tdsodbc
   fonts-noto-cjk xvfb xauth xdg-utils
