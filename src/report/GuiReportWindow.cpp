@@ -128,6 +128,9 @@ QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     edit->setDate(DefaultRangeEnd());
+    // Room for the whole date beside the drop-down button, whatever the style's margins.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("8888/88/88")) +
+                          40);
     row->addWidget(edit);
     return edit;
 }
