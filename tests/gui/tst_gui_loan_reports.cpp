@@ -1,7 +1,7 @@
 // The six loan report windows, opened from the report tree: their shape, defaults, tab order,
 // a failed run, and runs on the demo database with their grids and totals.
 
-#include "GuiTestBase.h"
+#include "ReportWindowTest.h"
 
 #include "common/DemoFixture.h"
 #include "reports/LoanBookClass.h"
@@ -26,27 +26,13 @@
 #include <QTemporaryDir>
 
 namespace {
-const QDate kToday(2024, 3, 31);
-
 QStringList headerTexts(const ResultGrid& grid) {
     return grid.rowTexts(0);
 }
 
-// The names of the listed controls in the order the Tab key visits them.
-QStringList tabOrder(QWidget* window, const QStringList& names) {
-    QStringList order;
-    QWidget* first = window->findChild<QWidget*>(names.first());
-    QWidget* w = first;
-    do {
-        if (names.contains(w->objectName()) && !order.contains(w->objectName()))
-            order.append(w->objectName());
-        w = w->nextInFocusChain();
-    } while (w && w != first && order.size() < names.size());
-    return order;
-}
 } // namespace
 
-class TestGuiLoanReports : public GuiTestBase {
+class TestGuiLoanReports : public ReportWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -58,33 +44,18 @@ private slots:
     void runsOnTheDemoDatabase_data();
     void runsOnTheDemoDatabase();
     void readerTypeNarrowsTheCount();
-
-private:
-    QWidget* open(const QString& leaf, const QString& name);
-    QTemporaryDir m_dir;
 };
 
 void TestGuiLoanReports::initTestCase() {
-    // No database: config.ini in an empty folder.
-    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
-    SetWorkbookOpener([](const QString&) { return true; });
-    SetExportFolder(m_dir.path());
+    setUpOnce();
 }
 
 void TestGuiLoanReports::init() {
-    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
-    SetCurrentDateTime(QDateTime(kToday, QTime(10, 0)));
-    openMainWindow();
+    setUpEach();
 }
 
 void TestGuiLoanReports::cleanup() {
     closeMainWindow();
-}
-
-QWidget* TestGuiLoanReports::open(const QString& leaf, const QString& name) {
-    if (!clickLeaf(leaf))
-        return nullptr;
-    return findMdiChild(name);
 }
 
 void TestGuiLoanReports::opens_data() {
@@ -165,12 +136,7 @@ void TestGuiLoanReports::opens() {
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->size(), size);
     QCOMPARE(tabOrder(w, tabs), tabs);
-    for (const QString& b : buttons) {
-        const QStringList parts = b.split('=');
-        auto* button = control<QAbstractButton>(w, parts[0]);
-        QVERIFY2(button, qPrintable(parts[0]));
-        QCOMPARE(button->text(), parts[1]);
-    }
+    checkButtons(w, buttons);
 
     auto* view = control<GridView>(w, "sg");
     QVERIFY(view);
@@ -186,7 +152,7 @@ void TestGuiLoanReports::opens() {
     if (auto* start = control<QDateEdit>(w, "deStartDate")) {
         auto* end = control<QDateEdit>(w, "deEndDate");
         QCOMPARE(start->date(), QDate(2024, 2, 29));
-        QCOMPARE(end->date(), kToday);
+        QCOMPARE(end->date(), today());
         QVERIFY(start->calendarPopup());
         QCOMPARE(start->displayFormat(), QStringLiteral("yyyy/MM/dd"));
         QCOMPARE(start->text(), QStringLiteral("2024/02/29"));
@@ -213,15 +179,7 @@ void TestGuiLoanReports::opens() {
         QCOMPARE(view->grid()->colWidth(2), 60);
     }
 
-    // The export button writes the grid as it stands.
-    control<QPushButton>(w, "btnExport")->click();
-    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
-
-    // Closing frees the window; the next click opens a fresh one.
-    QPointer<QWidget> old = w;
-    closeMdiChild(w);
-    QVERIFY(old.isNull());
-    QVERIFY(open(leaf, name));
+    checkExportCloseAndReopen(w, leaf, name);
 }
 
 void TestGuiLoanReports::failedRunKeepsRowsAndReportsTheError() {

@@ -1,7 +1,7 @@
 // The six reader statistics and ranking windows, opened from the report tree: their shape,
 // inputs and defaults, tab order, export, and a run that fails without a database.
 
-#include "GuiTestBase.h"
+#include "ReportWindowTest.h"
 
 #include "common/DemoFixture.h"
 #include "db/ADOHelper.h"
@@ -26,38 +26,9 @@
 
 Q_DECLARE_METATYPE(ReportShape)
 
-namespace {
-const QDate kToday(2024, 3, 31);
+namespace {} // namespace
 
-// The names of the listed controls in the order the Tab key visits them.
-QStringList tabOrder(QWidget* window, const QStringList& names) {
-    QStringList order;
-    QWidget* first = window->findChild<QWidget*>(names.first());
-    QWidget* w = first;
-    do {
-        if (names.contains(w->objectName()) && !order.contains(w->objectName()))
-            order.append(w->objectName());
-        w = w->nextInFocusChain();
-    } while (w && w != first && order.size() < names.size());
-    return order;
-}
-
-QStringList labelTexts(QWidget* window) {
-    QStringList texts;
-    for (QLabel* l : window->findChildren<QLabel*>())
-        texts.append(l->text());
-    return texts;
-}
-
-QStringList comboItems(QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items.append(combo->itemText(i));
-    return items;
-}
-} // namespace
-
-class TestReaderWindows : public GuiTestBase {
+class TestReaderWindows : public ReportWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -73,33 +44,18 @@ private slots:
     void runsOnDemo();
     void allReadersFiltersOnDemo();
     void balanceOnDemo();
-
-private:
-    QWidget* open(const QString& leaf, const QString& name);
-    QTemporaryDir m_dir;
 };
 
 void TestReaderWindows::initTestCase() {
-    // No database: config.ini in an empty folder.
-    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
-    SetWorkbookOpener([](const QString&) { return true; });
-    SetExportFolder(m_dir.path());
+    setUpOnce();
 }
 
 void TestReaderWindows::init() {
-    SetConfigFilePath(m_dir.filePath(QStringLiteral("config.ini")));
-    SetCurrentDateTime(QDateTime(kToday, QTime(10, 0)));
-    openMainWindow();
+    setUpEach();
 }
 
 void TestReaderWindows::cleanup() {
     closeMainWindow();
-}
-
-QWidget* TestReaderWindows::open(const QString& leaf, const QString& name) {
-    if (!clickLeaf(leaf))
-        return nullptr;
-    return findMdiChild(name);
 }
 
 void TestReaderWindows::opens_data() {
@@ -184,12 +140,7 @@ void TestReaderWindows::opens() {
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->size(), size);
     QCOMPARE(tabOrder(w, tabs), tabs);
-    for (const QString& b : buttons) {
-        const QStringList parts = b.split('=');
-        auto* button = control<QPushButton>(w, parts[0]);
-        QVERIFY2(button, qPrintable(parts[0]));
-        QCOMPARE(button->text(), parts[1]);
-    }
+    checkButtons(w, buttons);
     const QStringList shown = labelTexts(w);
     for (const QString& l : labels)
         QVERIFY2(shown.contains(l), qPrintable(l));
@@ -208,7 +159,7 @@ void TestReaderWindows::opens() {
     }
     if (auto* start = control<QDateEdit>(w, "deStartDate")) {
         QCOMPARE(start->date(), QDate(2024, 2, 29));
-        QCOMPARE(control<QDateEdit>(w, "deEndDate")->date(), kToday);
+        QCOMPARE(control<QDateEdit>(w, "deEndDate")->date(), today());
     }
     if (name == QLatin1String("FrmTopBooks")) {
         QCOMPARE(view->grid()->colWidth(1), 560);
@@ -217,15 +168,7 @@ void TestReaderWindows::opens() {
     // Only the all-readers window reads reader types, and fails without a database.
     QCOMPARE(reporter.messages.size(), name == QLatin1String("FrmAllReaders") ? 1 : 0);
 
-    // The export button writes the grid as it stands.
-    control<QPushButton>(w, "btnExport")->click();
-    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
-
-    // Closing frees the window; the next click opens a fresh one.
-    QPointer<QWidget> old = w;
-    closeMdiChild(w);
-    QVERIFY(old.isNull());
-    QVERIFY(open(leaf, name));
+    checkExportCloseAndReopen(w, leaf, name);
 }
 
 void TestReaderWindows::allReadersLists() {
