@@ -74,6 +74,8 @@ void TestSettings::cipherErrors_data() {
     QTest::addColumn<QString>("message");
     const QString size = QStringLiteral("Invalid buffer size for decryption");
     QTest::newRow("15 digits") << QString(15, 'A') << "EAESError" << size;
+    QTest::newRow("16 digits") << QString(16, 'A') << "EAESError" << size;
+    QTest::newRow("17 digits") << QString(17, 'A') << "EAESError" << size;
     QTest::newRow("30 digits") << QString(30, 'A') << "EAESError" << size;
     QTest::newRow("33 digits") << QString(33, 'A') << "EAESError" << size;
     QTest::newRow("not hex") << QStringLiteral("0AZZ") << "EConvertError"
