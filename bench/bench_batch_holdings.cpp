@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
                 connMs / keys, 100 * connMs / runMs);
     std::printf("statements beyond that: %.3f ms a row, %.0f%% of the run\n", statementsMs / keys,
                 100 * statementsMs / runMs);
-    std::printf("  keys without hyphens (Str_Replace on every stored ISBN): %.3f ms a row\n",
+    std::printf("  keys without hyphens (replace(F01x, ...) = key, indexed): %.3f ms a row\n",
                 noHyphenMs / std::max(1, noHyphen) - connMs / keys);
     std::printf("  keys with hyphens (F01x = key, indexed):                 %.3f ms a row\n",
                 hyphenMs / std::max(1, hyphen) - connMs / keys);

@@ -773,6 +773,7 @@ void CreateTambrixIndexes(sqlite3* db) {
 CREATE INDEX C_Patron_CardNo ON C_Patron (CardNo);
 CREATE INDEX C_Patron_Org ON C_Patron (Org);
 CREATE INDEX B_Brief_F01x ON B_Brief (F01x);
+CREATE INDEX B_Brief_F01x_NoHyphens ON B_Brief (replace(F01x, '-', ''));
 CREATE INDEX B_CallNo_CtrlNo ON B_CallNo (CtrlNo, CallNoLibId);
 CREATE UNIQUE INDEX B_Barcode_Barcode ON B_Barcode (Barcode);
 CREATE INDEX B_Barcode_CtrlNo ON B_Barcode (CtrlNo);

@@ -94,8 +94,10 @@ void TestSqlTranslator::rewrites_data() {
                                "1, 20), 1, 1)";
     QTest::newRow("isnull, len") << "isnull(a, len(b))"
                                  << "ifnull(a, length(b))";
-    QTest::newRow("Str_Replace untouched") << " where Str_Replace(F01x,'-',null) ='7111'"
-                                           << " where Str_Replace(F01x,'-',null) ='7111'";
+    QTest::newRow("Str_Replace with null") << " where Str_Replace(F01x,'-',null) ='7111'"
+                                           << " where replace(F01x, '-', '') ='7111'";
+    QTest::newRow("Str_Replace with text") << "str_replace(a, 'x', 'y')"
+                                           << "replace(a, 'x', 'y')";
     QTest::newRow("count(*) untouched") << "select count(*), Count(l.Id) from t"
                                         << "select count(*), Count(l.Id) from t";
     QTest::newRow("qualified name is no function") << "select a.month(x)"
