@@ -1,5 +1,7 @@
 #include "batch/GuiBatchWindow.h"
 
+#include "app/GuiApplication.h"
+
 #include "db/Errors.h"
 #include "db/Reporter.h"
 #include "report/GuiExport.h"
@@ -123,13 +125,7 @@ QLabel* BatchWindow::addCounter(QHBoxLayout* row, const QString& caption, const 
 
 void BatchWindow::guarded(const std::function<void()>& handler) {
     ++m_handlerDepth;
-    try {
-        handler();
-    } catch (const ETambrixError& e) {
-        ReportUnhandledError(e.message());
-    } catch (const std::exception& e) {
-        ReportUnhandledError(QString::fromLocal8Bit(e.what()));
-    }
+    RunGuarded(handler);
     --m_handlerDepth;
     closeWhenIdle();
 }

@@ -1,5 +1,7 @@
 #include "report/GuiReportWindow.h"
 
+#include "app/GuiApplication.h"
+
 #include "db/Errors.h"
 #include "db/Reporter.h"
 #include "report/GuiExport.h"
@@ -17,19 +19,6 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
-
-namespace {
-// Runs a handler; an error it lets through goes to the top-level error report.
-void guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const ETambrixError& e) {
-        ReportUnhandledError(e.message());
-    } catch (const std::exception& e) {
-        ReportUnhandledError(QString::fromLocal8Bit(e.what()));
-    }
-}
-} // namespace
 
 void SetDefaultDateRange(QDateEdit* start, QDateEdit* end) {
     start->setDate(DefaultRangeStart());
@@ -106,7 +95,7 @@ QPushButton* ReportWindow::makeButton(QBoxLayout* row, const QString& name, cons
 
 void ReportWindow::connectClick(QPushButton* button, std::function<void()> handler) {
     connect(button, &QPushButton::clicked, this,
-            [handler = std::move(handler)] { guarded(handler); });
+            [handler = std::move(handler)] { RunGuarded(handler); });
 }
 
 QPushButton* ReportWindow::addExportButton(QBoxLayout* row) {
@@ -129,8 +118,7 @@ QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
     edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     edit->setDate(DefaultRangeEnd());
     // Room for the whole date beside the drop-down button, whatever the style's margins.
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("8888/88/88")) +
-                          40);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("8888/88/88")) + 40);
     row->addWidget(edit);
     return edit;
 }
@@ -182,7 +170,7 @@ void ReportWindow::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    guarded([this] { FormShow(); });
+    RunGuarded([this] { FormShow(); });
 }
 
 void ReportWindow::closeEvent(QCloseEvent* event) {
