@@ -10,9 +10,9 @@
 
 #include "batch/BatchLookup.h"
 #include "batch/WorkbookReader.h"
+#include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/DemoDatabase.h"
-#include "db/StringHelper.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -7,9 +7,9 @@
 // Prints, per run, the time of each and, at the end, the best times, their ratio (goal:
 // at most 1.3) and the peak memory of each (VmHWM).
 
+#include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/SqlTranslator.h"
-#include "db/StringHelper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 //
 //   bench_trim_working_set [megabytes]     (default 200)
 
-#include "app/ClearMemoryHelper.h"
+#include "core/ClearMemoryHelper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

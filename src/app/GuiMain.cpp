@@ -1,9 +1,9 @@
 #include "app/GuiMain.h"
 
-#include "app/GuiApplication.h"
-#include "app/GuiSkin.h"
 #include "app/MainFrm.h"
-#include "db/Reporter.h"
+#include "core/Reporter.h"
+#include "gui/GuiApplication.h"
+#include "gui/GuiSkin.h"
 
 int RunGui(int argc, char** argv) {
     TambrixApplication app(argc, argv);

@@ -1,11 +1,11 @@
 #include "app/MainFrm.h"
 
-#include "app/AboutFrm.h"
-#include "app/ClearMemoryHelper.h"
-#include "app/GuiApplication.h"
-#include "app/GuiSkin.h"
-#include "app/HomePage.h"
-#include "db/TambrixSrvFrm.h"
+#include "core/ClearMemoryHelper.h"
+#include "gui/AboutFrm.h"
+#include "gui/GuiApplication.h"
+#include "gui/GuiSkin.h"
+#include "gui/HomePage.h"
+#include "gui/TambrixSrvFrm.h"
 
 #include <QDesktopServices>
 #include <QFrame>

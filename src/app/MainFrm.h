@@ -2,7 +2,7 @@
 // The main window: an MDI frame with the report tree on the left, the menu bar, and the
 // report, batch and settings windows opening as child windows beside the tree.
 
-#include "app/GuiReportWindows.h"
+#include "app/ReportWindows.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/Cli.h"
+#include "app/CommandLine.h"
 #include "app/GuiMain.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,12 @@
 // tambrix-stats batch books|isbn: a batch look-up headless, on the same course as its window.
 
-#include "app/Cli.h"
-#include "app/CliOutput.h"
+#include "batch/BatchCommand.h"
+
 #include "batch/BatchLookup.h"
-#include "db/Errors.h"
+#include "core/Cli.h"
+#include "core/Errors.h"
+#include "db/DbCommands.h"
+#include "report/CliOutput.h"
 #include "report/GridOutput.h"
 
 #include <QElapsedTimer>
@@ -156,7 +159,7 @@ int CmdBatch(const QStringList& args) {
     if (books)
         cmd.addFlag(QStringLiteral("with-title"),
                     QStringLiteral("also the ISBN and the title (the window's ISBN和题名)"));
-    cmd.addConfigOption();
+    AddConfigOption(cmd);
     AddGridOutputOptions(cmd);
     cmd.addNote(QStringLiteral(
         "The counters follow the grid; when the grid is CSV on standard output they go to\n"

@@ -1,10 +1,10 @@
 #include "batch/BatchLookup.h"
 
 #include "batch/WorkbookReader.h"
+#include "core/Errors.h"
+#include "core/StringHelper.h"
 #include "db/ADOHelper.h"
-#include "db/Errors.h"
 #include "db/QueryResult.h"
-#include "db/StringHelper.h"
 #include "report/SGridHelper.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "batch/GuiBatchWindow.h"
 
-#include "app/GuiApplication.h"
+#include "gui/GuiApplication.h"
 
-#include "db/Errors.h"
-#include "db/Reporter.h"
-#include "report/GuiExport.h"
-#include "report/GuiGridView.h"
+#include "core/Errors.h"
+#include "core/Reporter.h"
+#include "gui/GuiExport.h"
+#include "gui/GuiGridView.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

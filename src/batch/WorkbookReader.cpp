@@ -1,6 +1,6 @@
 #include "batch/WorkbookReader.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

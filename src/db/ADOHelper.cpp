@@ -1,10 +1,10 @@
 #include "db/ADOHelper.h"
 
+#include "core/Errors.h"
+#include "core/Reporter.h"
 #include "db/AESHelper.h"
 #include "db/DbBackend.h"
-#include "db/Errors.h"
 #include "db/IniFile.h"
-#include "db/Reporter.h"
 
 #include <QCoreApplication>
 #include <QDir>

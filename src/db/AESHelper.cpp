@@ -1,7 +1,7 @@
 #include "db/AESHelper.h"
 
-#include "db/AnsiCodePage.h"
-#include "db/Errors.h"
+#include "core/AnsiCodePage.h"
+#include "core/Errors.h"
 
 #include <openssl/evp.h>
 

@@ -1,10 +1,12 @@
 // tambrix-stats check | sql | demo-db.
 
-#include "app/Cli.h"
+#include "db/DbCommands.h"
+
+#include "core/Cli.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
 #include "db/ADOHelper.h"
-#include "db/Clock.h"
 #include "db/DemoDatabase.h"
-#include "db/Errors.h"
 #include "db/SqliteBackend.h"
 
 #include <QFile>
@@ -12,6 +14,12 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+void AddConfigOption(CliCommand& cmd) {
+    cmd.addOption(QStringLiteral("config"), QStringLiteral("FILE"),
+                  QStringLiteral("read this config.ini instead of the one beside the program"),
+                  [](const QString& path) { SetConfigFilePath(path); });
+}
 
 namespace {
 
@@ -69,7 +77,7 @@ int CmdCheck(const QStringList& args) {
     CliCommand cmd(QStringLiteral("tambrix-stats check [--config FILE]"),
                    QStringLiteral("Connects with the \"sybase\" settings of config.ini and counts "
                                   "the rows of the eight tables that the reports read."));
-    cmd.addConfigOption();
+    AddConfigOption(cmd);
     cmd.addNote(QStringLiteral("Prints \"backend: sqlite\" or \"backend: odbc\", then one line "
                                "\"TABLE: N rows\" per table.\nExit code 1 when the connection or "
                                "a table fails."));
@@ -114,7 +122,7 @@ int CmdSql(const QStringList& args) {
                    QStringLiteral("Runs one statement (Transact-SQL, as the reports write it) on "
                                   "the \"sybase\" database of config.ini and prints the result "
                                   "as tab-separated lines, the field names first."));
-    cmd.addConfigOption();
+    AddConfigOption(cmd);
     cmd.addOption(QStringLiteral("statement"), QStringLiteral("TEXT"),
                   QStringLiteral("the statement text"));
     cmd.addOption(QStringLiteral("file"), QStringLiteral("FILE"),

@@ -1,6 +1,6 @@
 #include "db/DemoDatabase.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

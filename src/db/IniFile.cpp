@@ -1,7 +1,7 @@
 #include "db/IniFile.h"
 
-#include "db/AnsiCodePage.h"
-#include "db/Errors.h"
+#include "core/AnsiCodePage.h"
+#include "core/Errors.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #include "db/OdbcBackend.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
+#include "core/ValueText.h"
 #include "db/SqlTranslator.h"
-#include "db/ValueText.h"
 
 #include <chrono>
 #include <condition_variable>

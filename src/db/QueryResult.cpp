@@ -1,6 +1,6 @@
 #include "db/QueryResult.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 QueryResult::QueryResult(QStringList fieldNames, std::vector<QString> cells)
     : m_fieldNames(std::move(fieldNames)), m_cells(std::move(cells)) {

@@ -314,9 +314,8 @@ private:
         if (name == QLatin1String("str_replace") && args.size() == 3) {
             // The built-in replace(), so that an index on replace(x, '-', '') serves the
             // hyphen-blind ISBN comparison; a null replacement removes the pattern.
-            const QString with = singleWord(args[2]) == QLatin1String("null")
-                                     ? QStringLiteral("''")
-                                     : translated(args[2]);
+            const QString with = singleWord(args[2]) == QLatin1String("null") ? QStringLiteral("''")
+                                                                              : translated(args[2]);
             *out = QStringLiteral("replace(%1, %2, %3)")
                        .arg(translated(args[0]), translated(args[1]), with);
             return true;

@@ -1,9 +1,9 @@
 #include "db/SqliteBackend.h"
 
-#include "db/Clock.h"
-#include "db/Errors.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/ValueText.h"
 #include "db/SqlTranslator.h"
-#include "db/ValueText.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "report/CardNoStatus.h"
 
-#include "db/StringHelper.h"
+#include "core/StringHelper.h"
 
 namespace {
 struct StatusCode {

@@ -1,6 +1,6 @@
 #include "report/GridOutput.h"
 
-#include "db/AnsiCodePage.h"
+#include "core/AnsiCodePage.h"
 #include "report/ResultGrid.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "report/ReportRun.h"
 
-#include "db/Clock.h"
-#include "db/Errors.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/StringHelper.h"
 #include "db/QueryResult.h"
-#include "db/StringHelper.h"
 #include "report/SGridHelper.h"
 
 #include <QLocale>

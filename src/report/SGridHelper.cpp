@@ -1,8 +1,8 @@
 #include "report/SGridHelper.h"
 
-#include "db/AnsiCodePage.h"
-#include "db/Errors.h"
-#include "db/Reporter.h"
+#include "core/AnsiCodePage.h"
+#include "core/Errors.h"
+#include "core/Reporter.h"
 #include "report/ResultGrid.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "report/Workbook.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "report/ResultGrid.h"
 
 #include <QByteArray>

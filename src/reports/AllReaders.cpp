@@ -1,7 +1,7 @@
 #include "reports/AllReaders.h"
 
-#include "db/Clock.h"
-#include "db/StringHelper.h"
+#include "core/Clock.h"
+#include "core/StringHelper.h"
 #include "report/CardNoStatus.h"
 #include "reports/ReportCatalogue.h"
 

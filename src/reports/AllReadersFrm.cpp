@@ -1,8 +1,8 @@
 #include "reports/AllReadersFrm.h"
 
-#include "db/Clock.h"
+#include "core/Clock.h"
+#include "gui/GuiGridView.h"
 #include "report/CardNoStatus.h"
-#include "report/GuiGridView.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // "全部读者人数统计": registered readers per department, by reader type, grade and status.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/AllReaders.h"
 
 class QComboBox;

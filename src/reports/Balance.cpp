@@ -1,6 +1,6 @@
 #include "reports/Balance.h"
 
-#include "db/StringHelper.h"
+#include "core/StringHelper.h"
 #include "report/CardNoStatus.h"
 #include "reports/ReportCatalogue.h"
 

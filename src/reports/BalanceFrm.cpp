@@ -1,6 +1,6 @@
 #include "reports/BalanceFrm.h"
 
-#include "report/GuiGridView.h"
+#include "gui/GuiGridView.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // "欠款查询": one reader's balance by exact card number, or every reader in arrears.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/Balance.h"
 
 class QLineEdit;

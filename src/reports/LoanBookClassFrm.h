@@ -1,7 +1,7 @@
 #pragma once
 // "按中图法分类": loans of a date range per book class.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/LoanBookClass.h"
 
 class QPushButton;

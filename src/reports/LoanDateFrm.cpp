@@ -1,6 +1,6 @@
 #include "reports/LoanDateFrm.h"
 
-#include "report/GuiGridView.h"
+#include "gui/GuiGridView.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // "按借还日期分类": loans or returns of a date range per month, weekday or hour.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/LoanDate.h"
 
 class QPushButton;

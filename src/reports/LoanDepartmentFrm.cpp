@@ -1,6 +1,6 @@
 #include "reports/LoanDepartmentFrm.h"
 
-#include "report/GuiGridView.h"
+#include "gui/GuiGridView.h"
 
 #include <QComboBox>
 #include <QDateEdit>

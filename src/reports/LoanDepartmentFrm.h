@@ -1,7 +1,7 @@
 #pragma once
 // "按部门分类": loans, returns or books still out per department, for one reader type or all.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/LoanDepartment.h"
 
 class QComboBox;

@@ -1,7 +1,7 @@
 #pragma once
 // "借阅数量分布(未还图书)": readers with books out now and how many hold 1, 2, 3 … books.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/LoanDistribute.h"
 
 class QComboBox;

@@ -1,7 +1,7 @@
 #pragma once
 // "借还历史记录": the loan records lent or returned in a date range, newest first.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/LoanHistory.h"
 
 class QPushButton;

@@ -1,7 +1,7 @@
 #pragma once
 // "按借还站点分类": loans per lending station or returns per returning station.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/LoanStation.h"
 
 class QPushButton;

@@ -1,6 +1,6 @@
 #include "reports/NowLoanFrm.h"
 
-#include "report/GuiGridView.h"
+#include "gui/GuiGridView.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

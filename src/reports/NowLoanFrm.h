@@ -2,7 +2,7 @@
 // "当前有借阅的读者": readers with a book out now, per department. The window of its twin,
 // "从未借阅过的读者" (NeverLoanFrm.h), is built on the same ReaderCountWindow.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/NowLoan.h"
 
 class QPushButton;

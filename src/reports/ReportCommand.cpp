@@ -1,7 +1,10 @@
 // tambrix-stats report NAME: one report run headless, on the same course as its window.
 
-#include "app/Cli.h"
-#include "app/CliOutput.h"
+#include "reports/ReportCommand.h"
+
+#include "core/Cli.h"
+#include "db/DbCommands.h"
+#include "report/CliOutput.h"
 #include "report/GridOutput.h"
 #include "report/ReportRun.h"
 #include "reports/ReportCatalogue.h"
@@ -61,7 +64,7 @@ int CmdReport(const QStringList& args) {
         else
             cmd.addOption(o.name, o.valueName, o.help);
     }
-    cmd.addConfigOption();
+    AddConfigOption(cmd);
     AddGridOutputOptions(cmd);
     cmd.addFlag(QStringLiteral("sql"), QStringLiteral("print the statement instead of running it"));
     const int parsed = cmd.parse(args.mid(1));

@@ -2,7 +2,7 @@
 // "读者借阅排行榜": the 100 readers with the most loans in a date range. The window of its twin,
 // "热门图书排行榜" (TopBooksFrm.h), is built on the same TopWindow.
 
-#include "report/GuiReportWindow.h"
+#include "gui/GuiReportWindow.h"
 #include "reports/TopReaders.h"
 
 #include <QDate>

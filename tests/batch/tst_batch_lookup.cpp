@@ -5,8 +5,8 @@
 #include "batch/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "common/RecordingReporter.h"
-#include "db/Errors.h"
-#include "db/StringHelper.h"
+#include "core/Errors.h"
+#include "core/StringHelper.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // hand-made packages, and damaged files.
 
 #include "batch/WorkbookReader.h"
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 

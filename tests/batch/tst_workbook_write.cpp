@@ -1,6 +1,6 @@
 // Writing grids into a workbook, read back by an independent reader (openpyxl).
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 

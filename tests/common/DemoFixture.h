@@ -37,10 +37,10 @@
 // organisation '999' occur now and then; readers of organisation '099' have no entry in
 // C_PatronOrg.
 
+#include "core/Clock.h"
+#include "core/Errors.h"
 #include "db/ADOHelper.h"
-#include "db/Clock.h"
 #include "db/DemoDatabase.h"
-#include "db/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -9,7 +9,7 @@
 // decimal, reals in plain decimal form (PlainDecimalText), text as stored. An error fails the
 // running test and gives no rows.
 
-#include "db/ValueText.h"
+#include "core/ValueText.h"
 
 #include <QList>
 #include <QStringList>

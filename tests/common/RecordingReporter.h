@@ -1,7 +1,7 @@
 #pragma once
 // Records what the core would show the user, instead of showing it; installed while alive.
 
-#include "db/Reporter.h"
+#include "core/Reporter.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 
 #include "common/DemoFixture.h"
 #include "common/DirectSqlite.h"
+#include "core/Errors.h"
 #include "db/ADOHelper.h"
 #include "db/DemoDatabase.h"
-#include "db/Errors.h"
 
 #include <QCryptographicHash>
 #include <QFile>

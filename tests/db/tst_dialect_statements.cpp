@@ -4,8 +4,8 @@
 
 #include "common/DemoFixture.h"
 #include "common/DirectSqlite.h"
+#include "core/StringHelper.h"
 #include "db/ADOHelper.h"
-#include "db/StringHelper.h"
 
 #include <QtTest>
 #include <algorithm>

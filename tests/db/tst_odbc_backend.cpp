@@ -1,9 +1,9 @@
 // The server backends over ODBC, as far as they can be tried without a server: addresses,
 // providers, refusing writes, and logins that fail fast or at their deadline, never later.
 
+#include "core/Errors.h"
 #include "db/ADOHelper.h"
 #include "db/DbBackend.h"
-#include "db/Errors.h"
 #include "db/OdbcBackend.h"
 
 #include <QElapsedTimer>

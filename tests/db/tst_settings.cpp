@@ -1,12 +1,12 @@
 // config.ini, the password cipher and the connection strings.
 
 #include "common/RecordingReporter.h"
+#include "core/Errors.h"
+#include "core/Reporter.h"
+#include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
-#include "db/Errors.h"
 #include "db/IniFile.h"
-#include "db/Reporter.h"
-#include "db/StringHelper.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The Transact-SQL to SQLite translator: tokens, rewrites, batches and the read-only check.
 
+#include "core/ValueText.h"
 #include "db/SqlTranslator.h"
-#include "db/ValueText.h"
 
 #include <QtTest>
 

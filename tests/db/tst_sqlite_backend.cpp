@@ -3,11 +3,11 @@
 
 #include "common/DemoFixture.h"
 #include "common/DirectSqlite.h"
+#include "core/Errors.h"
+#include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/DbBackend.h"
-#include "db/Errors.h"
 #include "db/SqliteBackend.h"
-#include "db/StringHelper.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -17,10 +17,10 @@
 //   TAMBRIX_GUI_TEST_MAIN(TestMyWindow)
 //   #include "tst_mywindow.moc"
 
-#include "app/GuiApplication.h"
-#include "app/GuiReportWindows.h"
 #include "app/MainFrm.h"
+#include "app/ReportWindows.h"
 #include "common/RecordingReporter.h"
+#include "gui/GuiApplication.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 
 #include "GuiTestBase.h"
 
+#include "core/Clock.h"
 #include "db/ADOHelper.h"
-#include "db/Clock.h"
-#include "report/GuiExport.h"
+#include "gui/GuiExport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "batch/GuiBatchWindow.h"
 #include "batch/WorkbookReader.h"
 #include "common/DemoFixture.h"
-#include "report/GuiExport.h"
-#include "report/GuiGridView.h"
+#include "gui/GuiExport.h"
+#include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 

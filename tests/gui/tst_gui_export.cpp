@@ -2,7 +2,7 @@
 // elsewhere when nothing can open it; errors reach the error report and leave no file.
 
 #include "common/RecordingReporter.h"
-#include "report/GuiExport.h"
+#include "gui/GuiExport.h"
 #include "report/ResultGrid.h"
 
 #include <QCryptographicHash>

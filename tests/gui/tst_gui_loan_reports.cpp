@@ -11,10 +11,10 @@
 #include "reports/LoanHistory.h"
 #include "reports/LoanStation.h"
 
+#include "core/Clock.h"
 #include "db/ADOHelper.h"
-#include "db/Clock.h"
-#include "report/GuiExport.h"
-#include "report/GuiGridView.h"
+#include "gui/GuiExport.h"
+#include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // the cells in view, also after scrolling to the end; headers, widths and style come from the
 // grid.
 
-#include "report/GuiGridView.h"
+#include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 #include "report/SGridHelper.h"
 

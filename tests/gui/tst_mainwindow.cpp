@@ -3,11 +3,11 @@
 
 #include "GuiTestBase.h"
 
-#include "app/AboutFrm.h"
-#include "app/ClearMemoryHelper.h"
-#include "app/HomePage.h"
-#include "db/Errors.h"
-#include "db/TambrixSrvFrm.h"
+#include "core/ClearMemoryHelper.h"
+#include "core/Errors.h"
+#include "gui/AboutFrm.h"
+#include "gui/HomePage.h"
+#include "gui/TambrixSrvFrm.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
 #include "db/IniFile.h"
-#include "db/TambrixSrvFrm.h"
+#include "gui/TambrixSrvFrm.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "ReportTestUtil.h"
 #include "common/RecordingReporter.h"
-#include "db/Clock.h"
-#include "db/StringHelper.h"
+#include "core/Clock.h"
+#include "core/StringHelper.h"
 #include "report/CardNoStatus.h"
 #include "report/ReportRun.h"
 #include "reports/AllReaders.h"

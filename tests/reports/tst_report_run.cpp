@@ -3,9 +3,9 @@
 
 #include "ReportTestUtil.h"
 #include "common/RecordingReporter.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
 #include "db/ADOHelper.h"
-#include "db/Clock.h"
-#include "db/Errors.h"
 #include "report/ReportRun.h"
 #include "report/SGridHelper.h"
 

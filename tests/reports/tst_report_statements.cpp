@@ -1,6 +1,6 @@
 // The statements of the loan reports, line by line, for their inputs.
 
-#include "db/StringHelper.h"
+#include "core/StringHelper.h"
 #include "report/ReportRun.h"
 #include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"

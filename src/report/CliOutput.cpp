@@ -1,6 +1,6 @@
-#include "app/CliOutput.h"
+#include "report/CliOutput.h"
 
-#include "app/Cli.h"
+#include "core/Cli.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 

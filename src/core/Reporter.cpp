@@ -1,6 +1,6 @@
-#include "db/Reporter.h"
+#include "core/Reporter.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <cstdio>
 

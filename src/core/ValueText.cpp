@@ -1,4 +1,4 @@
-#include "db/ValueText.h"
+#include "core/ValueText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "report/GuiGridView.h"
+#include "gui/GuiGridView.h"
 
 #include "report/ResultGrid.h"
 #include "report/SGridHelper.h"

@@ -1,4 +1,4 @@
-#include "db/AnsiCodePage.h"
+#include "core/AnsiCodePage.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

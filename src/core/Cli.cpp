@@ -1,9 +1,7 @@
-#include "app/Cli.h"
-
-#include "db/ADOHelper.h"
-#include "db/Errors.h"
+#include "core/Cli.h"
 
 #include <cstdio>
+#include <utility>
 
 void CliPrintBytes(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
@@ -26,16 +24,16 @@ CliCommand::CliCommand(const QString& usage, const QString& summary)
     : m_usage(usage), m_summary(summary) {}
 
 void CliCommand::addOption(const QString& name, const QString& valueName, const QString& help) {
-    m_options.push_back({name, valueName, help});
+    m_options.push_back({name, valueName, help, {}});
 }
 
 void CliCommand::addFlag(const QString& name, const QString& help) {
-    m_options.push_back({name, QString(), help});
+    m_options.push_back({name, QString(), help, {}});
 }
 
-void CliCommand::addConfigOption() {
-    addOption(QStringLiteral("config"), QStringLiteral("FILE"),
-              QStringLiteral("read this config.ini instead of the one beside the program"));
+void CliCommand::addOption(const QString& name, const QString& valueName, const QString& help,
+                           std::function<void(const QString&)> onSet) {
+    m_options.push_back({name, valueName, help, std::move(onSet)});
 }
 
 void CliCommand::addNote(const QString& text) {
@@ -90,8 +88,9 @@ int CliCommand::parse(const QStringList& args) {
             m_values.append(value);
         }
     }
-    if (isSet(QStringLiteral("config")))
-        SetConfigFilePath(value(QStringLiteral("config")));
+    for (const Option& o : m_options)
+        if (o.onSet && isSet(o.name))
+            o.onSet(value(o.name));
     return -1;
 }
 
@@ -126,59 +125,4 @@ QString CliCommand::helpText() const {
     for (const QString& n : m_notes)
         out += QLatin1Char('\n') + n + QLatin1Char('\n');
     return out;
-}
-
-namespace {
-
-struct CommandEntry {
-    const char* name;
-    int (*run)(const QStringList&);
-    const char* summary;
-};
-
-const CommandEntry kCommands[] = {
-    {"report", CmdReport, "run one report headless (report --help lists them)"},
-    {"batch", CmdBatch, "look up accession numbers or ISBNs from a workbook"},
-    {"config", CmdConfig, "show or set the database settings in config.ini"},
-    {"check", CmdCheck, "connect with config.ini and say what was found"},
-    {"sql", CmdSql, "run one statement on the library database (tab-separated output)"},
-    {"demo-db", CmdDemoDb, "write a demo library database (SQLite)"},
-};
-
-QString mainHelp() {
-    QString out =
-        QStringLiteral("Usage: tambrix-stats [COMMAND [OPTIONS]]\n\n"
-                       "VelkorTambrix Ⅲ 统计助手: statistics on the Tambrix library database.\n"
-                       "Without a command the main window opens.\n\nCommands:\n");
-    for (const CommandEntry& c : kCommands)
-        out += (QStringLiteral("  ") + QLatin1String(c.name)).leftJustified(12) +
-               QLatin1String(c.summary) + QLatin1Char('\n');
-    out += QStringLiteral("\n`tambrix-stats COMMAND --help` tells more.\n"
-                          "Exit codes: 0 done, 1 the work failed, 2 the command line was wrong.\n");
-    return out;
-}
-
-} // namespace
-
-int RunCommandLine(const QStringList& args) {
-    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
-        args[0] == QLatin1String("help")) {
-        CliPrint(mainHelp());
-        return kExitOk;
-    }
-    for (const CommandEntry& c : kCommands) {
-        if (args[0] == QLatin1String(c.name)) {
-            try {
-                return c.run(args.mid(1));
-            } catch (const ETambrixError& e) {
-                CliError(e.message());
-                return kExitFailed;
-            } catch (const std::exception& e) {
-                CliError(QString::fromLocal8Bit(e.what()));
-                return kExitFailed;
-            }
-        }
-    }
-    CliError(QStringLiteral("tambrix-stats: unknown command '%1'\n").arg(args[0]) + mainHelp());
-    return kExitUsage;
 }

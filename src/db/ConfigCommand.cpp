@@ -1,11 +1,13 @@
 // tambrix-stats config show | set: the "sybase" section of config.ini.
 
-#include "app/Cli.h"
+#include "db/DbCommands.h"
+
+#include "core/Cli.h"
+#include "core/Errors.h"
+#include "core/Reporter.h"
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
-#include "db/Errors.h"
 #include "db/IniFile.h"
-#include "db/Reporter.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +18,7 @@ int configShow(const QStringList& args) {
     CliCommand cmd(QStringLiteral("tambrix-stats config show [--config FILE]"),
                    QStringLiteral("Prints the \"sybase\" settings and the connection string, the "
                                   "password replaced by ***."));
-    cmd.addConfigOption();
+    AddConfigOption(cmd);
     const int rc = cmd.parse(args);
     if (rc >= 0)
         return rc;
@@ -52,7 +54,7 @@ int configSet(const QStringList& args) {
                        "[--database V] [--user V] [--password-stdin]"),
         QStringLiteral("Writes the \"sybase\" section as the settings window saves it, the "
                        "password enciphered. A value not given keeps what the file holds."));
-    cmd.addConfigOption();
+    AddConfigOption(cmd);
     cmd.addOption(QStringLiteral("data-source"), QStringLiteral("V"),
                   QStringLiteral("server (host, host:port) or sqlite:PATH"));
     cmd.addOption(QStringLiteral("database"), QStringLiteral("V"), QStringLiteral("database"));

@@ -1,4 +1,4 @@
-#include "app/GuiReportWindows.h"
+#include "app/ReportWindows.h"
 
 #include "batch/BarcodeQueryBookFrm.h"
 #include "batch/NoCollectionFrm.h"

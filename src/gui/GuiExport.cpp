@@ -1,7 +1,7 @@
-#include "report/GuiExport.h"
+#include "gui/GuiExport.h"
 
-#include "db/Errors.h"
-#include "db/Reporter.h"
+#include "core/Errors.h"
+#include "core/Reporter.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 

@@ -1,4 +1,4 @@
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 ETambrixError::ETambrixError(const QString& typeName, const QString& message)
     : m_typeName(typeName), m_message(message), m_what(message.toUtf8()) {}

@@ -1,8 +1,8 @@
-#include "db/TambrixSrvFrm.h"
+#include "gui/TambrixSrvFrm.h"
 
-#include "app/GuiApplication.h"
+#include "core/Reporter.h"
 #include "db/ADOHelper.h"
-#include "db/Reporter.h"
+#include "gui/GuiApplication.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "app/AboutFrm.h"
+#include "gui/AboutFrm.h"
 
-#include "app/GuiApplication.h"
-#include "app/GuiSkin.h"
-#include "app/HomePage.h"
+#include "gui/GuiApplication.h"
+#include "gui/GuiSkin.h"
+#include "gui/HomePage.h"
 
 #include <QDesktopServices>
 #include <QFrame>

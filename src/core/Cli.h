@@ -1,14 +1,13 @@
 #pragma once
-// The command line: `tambrix-stats COMMAND …` works headless on the same core as the windows.
+// The command-line framework: options, usage, help and exit codes. The commands themselves live
+// beside the code they drive; app/CommandLine.cpp lists them.
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 enum CliExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
-
-// Runs a command; args are the words after the program name. Returns the exit code.
-int RunCommandLine(const QStringList& args);
 
 // Standard output and standard error, UTF-8.
 void CliPrint(const QString& text);
@@ -22,8 +21,9 @@ public:
 
     void addOption(const QString& name, const QString& valueName, const QString& help);
     void addFlag(const QString& name, const QString& help);
-    // --config FILE: read (and write) another config.ini.
-    void addConfigOption();
+    // An option whose value is also handed to onSet as soon as the command line has been read.
+    void addOption(const QString& name, const QString& valueName, const QString& help,
+                   std::function<void(const QString&)> onSet);
     void addNote(const QString& text); // extra lines for --help
 
     // -1 to go on; otherwise the exit code (0 after --help, 2 after an error, both printed).
@@ -41,6 +41,7 @@ private:
         QString name;
         QString valueName; // empty for a flag
         QString help;
+        std::function<void(const QString&)> onSet;
     };
     const Option* find(const QString& name) const;
 
@@ -52,11 +53,3 @@ private:
     QStringList m_values;
     QStringList m_positional;
 };
-
-// The commands, each beside the code it drives.
-int CmdConfig(const QStringList& args); // app/ConfigCommand.cpp
-int CmdCheck(const QStringList& args);  // db/DbCommands.cpp
-int CmdSql(const QStringList& args);    // db/DbCommands.cpp
-int CmdDemoDb(const QStringList& args); // db/DbCommands.cpp
-int CmdReport(const QStringList& args); // reports/ReportCommand.cpp
-int CmdBatch(const QStringList& args);  // batch/BatchCommand.cpp

@@ -1,6 +1,6 @@
-#include "app/GuiApplication.h"
+#include "gui/GuiApplication.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "app/ClearMemoryHelper.h"
+#include "core/ClearMemoryHelper.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

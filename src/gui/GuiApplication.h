@@ -1,7 +1,7 @@
 #pragma once
 // The window program's application object and its ways of telling the user something.
 
-#include "db/Reporter.h"
+#include "core/Reporter.h"
 
 #include <QApplication>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "app/GuiSkin.h"
+#include "gui/GuiSkin.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "db/StringHelper.h"
+#include "core/StringHelper.h"
 
 QString TextBefore(const QString& text, const QString& separator) {
     const int at = text.indexOf(separator);

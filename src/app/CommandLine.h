@@ -1,0 +1,7 @@
+#pragma once
+// The command line: `tambrix-stats COMMAND …` works headless on the same core as the windows.
+
+#include <QStringList>
+
+// Runs a command; args are the words after the program name. Returns the exit code.
+int RunCommandLine(const QStringList& args);
