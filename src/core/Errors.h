@@ -31,5 +31,12 @@ TAMBRIX_DECLARE_ERROR(EDatabaseError)    // connection and statement errors
 TAMBRIX_DECLARE_ERROR(EIniFileException) // config.ini cannot be written
 TAMBRIX_DECLARE_ERROR(EWorkbookError)    // a workbook cannot be read or written
 
+// A statement stopped at the user's request (the stop button, Ctrl-C, a window closing). Not a
+// failure: callers that stop on purpose catch it and change nothing.
+class EQueryCancelled : public EDatabaseError {
+public:
+    explicit EQueryCancelled(const QString& message) : EDatabaseError(message) {}
+};
+
 // "异常类名：<type>\r异常信息：<message>": the plain two-line message.
 QString TwoLineMessage(const ETambrixError& error);

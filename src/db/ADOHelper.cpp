@@ -154,16 +154,17 @@ QHash<QString, QString> ParseConnectionString(const QString& cs) {
     return out;
 }
 
-QueryPtr OpenQueryOn(const QString& connectionString, const QString& statement) {
-    return ExecuteStatement(connectionString, statement);
+QueryPtr OpenQueryOn(const QString& connectionString, const QString& statement,
+                     QueryControl* control) {
+    return ExecuteStatement(connectionString, statement, control);
 }
 
-QueryPtr OpenQuery(const QString& kind, const QString& statement) {
-    return OpenQueryOn(GetConnectionString(kind), statement);
+QueryPtr OpenQuery(const QString& kind, const QString& statement, QueryControl* control) {
+    return OpenQueryOn(GetConnectionString(kind), statement, control);
 }
 
-bool HasRows(const QString& connectionString, const QString& statement) {
-    return OpenQueryOn(connectionString, statement)->recordCount() > 0;
+bool HasRows(const QString& connectionString, const QString& statement, QueryControl* control) {
+    return OpenQueryOn(connectionString, statement, control)->recordCount() > 0;
 }
 
 int FillComboFromQuery(ChoiceList& list, const QString& kind, const QString& statement,

@@ -1,6 +1,7 @@
 #pragma once
 // Settings file, connection strings and the query helpers.
 
+#include "db/QueryControl.h"
 #include "db/QueryResult.h"
 
 #include <QHash>
@@ -53,9 +54,13 @@ QHash<QString, QString> ParseConnectionString(const QString& connectionString);
 
 // ---- query helpers ------------------------------------------------------------------------
 
-QueryPtr OpenQuery(const QString& kind, const QString& statement);
-QueryPtr OpenQueryOn(const QString& connectionString, const QString& statement);
-bool HasRows(const QString& connectionString, const QString& statement);
+// A control (may be null) lets another thread cancel the statement (EQueryCancelled) and follow
+// the rows fetched so far.
+QueryPtr OpenQuery(const QString& kind, const QString& statement, QueryControl* control = nullptr);
+QueryPtr OpenQueryOn(const QString& connectionString, const QString& statement,
+                     QueryControl* control = nullptr);
+bool HasRows(const QString& connectionString, const QString& statement,
+             QueryControl* control = nullptr);
 
 // A choice list as the core sees it: the items and the selected index (-1: none).
 struct ChoiceList {

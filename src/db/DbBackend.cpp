@@ -4,10 +4,11 @@
 #include "db/OdbcBackend.h"
 #include "db/SqliteBackend.h"
 
-QueryPtr ExecuteStatement(const QString& connectionString, const QString& statement) {
+QueryPtr ExecuteStatement(const QString& connectionString, const QString& statement,
+                          QueryControl* control) {
     const QHash<QString, QString> connection = ParseConnectionString(connectionString);
     const QString dataSource = connection.value(QStringLiteral("data source"));
     if (IsSqliteDataSource(dataSource))
-        return ExecuteOnSqlite(SqliteDatabasePath(dataSource), statement);
-    return ExecuteOnOdbc(connection, statement);
+        return ExecuteOnSqlite(SqliteDatabasePath(dataSource), statement, control);
+    return ExecuteOnOdbc(connection, statement, control);
 }

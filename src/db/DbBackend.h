@@ -6,6 +6,11 @@
 
 #include <QString>
 
+class QueryControl;
+
 // Connects with the connection string, executes the statement, fetches the whole result and
 // closes the connection. Throws EDatabaseError with the driver's message (never the password).
-QueryPtr ExecuteStatement(const QString& connectionString, const QString& statement);
+// A control (may be null) lets another thread cancel the statement and follow its rows; a
+// cancelled statement ends with EQueryCancelled.
+QueryPtr ExecuteStatement(const QString& connectionString, const QString& statement,
+                          QueryControl* control = nullptr);

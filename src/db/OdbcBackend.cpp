@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/ValueText.h"
+#include "db/QueryControl.h"
 #include "db/SqlTranslator.h"
 
 #include <chrono>
@@ -408,7 +409,14 @@ QString readCell(const Statement& stmt, SQLUSMALLINT col, ReadAs as) {
     return QString();
 }
 
-QueryPtr fetchAll(const Statement& stmt, SQLSMALLINT columns) {
+// A statement error; after a cancel it is the cancel's answer and ends the query as cancelled.
+[[noreturn]] void failStatement(const Statement& stmt, const QueryControl* control) {
+    if (control)
+        control->throwIfCancelled();
+    stmt.fail();
+}
+
+QueryPtr fetchAll(const Statement& stmt, SQLSMALLINT columns, QueryControl* control) {
     QStringList names;
     std::vector<ReadAs> kinds;
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
@@ -421,21 +429,32 @@ QueryPtr fetchAll(const Statement& stmt, SQLSMALLINT columns) {
         names.append(QString::fromUtf8(reinterpret_cast<const char*>(name)));
         kinds.push_back(readAs(type));
     }
-    std::vector<QString> cells;
+    auto result = std::make_unique<QueryResult>(names);
+    int rows = 0;
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt.get());
         if (rc == SQL_NO_DATA)
             break;
         if (failed(rc))
-            stmt.fail();
+            failStatement(stmt, control);
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c)
-            cells.push_back(readCell(stmt, c, kinds[c - 1]));
+            result->appendCell(readCell(stmt, c, kinds[c - 1]));
+        ++rows;
+        if (control && rows % 1024 == 0) {
+            control->setRowsFetched(rows);
+            control->throwIfCancelled();
+        }
     }
-    return std::make_unique<QueryResult>(names, std::move(cells));
+    if (control)
+        control->setRowsFetched(rows);
+    return result;
 }
 
-QueryPtr run(const Connection& conn, const QString& statement) {
+QueryPtr run(const Connection& conn, const QString& statement, QueryControl* control) {
     Statement stmt(conn);
+    // The driver's cancel may be called from another thread while the statement runs.
+    SQLHSTMT const handle = stmt.get();
+    const AbortActionScope abort(control, [handle] { SQLCancel(handle); });
     const QByteArray sql = statement.toUtf8();
     SQLRETURN rc =
         SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.constData())),
@@ -443,18 +462,18 @@ QueryPtr run(const Connection& conn, const QString& statement) {
     if (rc == SQL_NO_DATA)
         return std::make_unique<QueryResult>();
     if (failed(rc))
-        stmt.fail();
+        failStatement(stmt, control);
     for (;;) { // the first result that has columns ("set rowcount" gives none)
         SQLSMALLINT columns = 0;
         if (failed(SQLNumResultCols(stmt.get(), &columns)))
-            stmt.fail();
+            failStatement(stmt, control);
         if (columns > 0)
-            return fetchAll(stmt, columns);
+            return fetchAll(stmt, columns, control);
         rc = SQLMoreResults(stmt.get());
         if (rc == SQL_NO_DATA)
             return std::make_unique<QueryResult>();
         if (failed(rc))
-            stmt.fail();
+            failStatement(stmt, control);
     }
 }
 
@@ -595,7 +614,8 @@ bool ParseServerAddress(const QString& dataSource, int defaultPort, ServerAddres
     return true;
 }
 
-QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString& statement) {
+QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString& statement,
+                       QueryControl* control) {
     const QString provider = connection.value(QStringLiteral("provider")).trimmed();
     Target target;
     if (provider.isEmpty()) {
@@ -620,5 +640,7 @@ QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString&
                                             "database; refused: %1")
                                  .arg(offending.left(200)));
     Connection conn(target);
-    return run(conn, statement);
+    if (control)
+        control->throwIfCancelled();
+    return run(conn, statement, control);
 }

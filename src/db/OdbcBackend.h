@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QString>
 
+class QueryControl;
+
 struct ServerAddress {
     QString host;
     int port = 0;
@@ -28,4 +30,6 @@ bool ParseServerAddress(const QString& dataSource, int defaultPort, ServerAddres
 // Runs the statement on the server that the parsed connection string names (keys lowercased,
 // as ParseConnectionString gives them). Throws EDatabaseError naming the server, never the
 // password.
-QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString& statement);
+// A control (may be null) lets another thread cancel the statement.
+QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString& statement,
+                       QueryControl* control = nullptr);

@@ -7,6 +7,14 @@ QueryResult::QueryResult(QStringList fieldNames, std::vector<QString> cells)
     m_rows = m_fieldNames.isEmpty() ? 0 : static_cast<int>(m_cells.size() / m_fieldNames.size());
 }
 
+QueryResult::QueryResult(QStringList fieldNames) : m_fieldNames(std::move(fieldNames)) {}
+
+void QueryResult::appendCell(QString text) {
+    m_cells.push_back(std::move(text));
+    if (!m_fieldNames.isEmpty() && m_cells.size() % static_cast<size_t>(m_fieldNames.size()) == 0)
+        ++m_rows;
+}
+
 int QueryResult::fieldIndex(const QString& name) const {
     for (int i = 0; i < m_fieldNames.size(); ++i)
         if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -14,7 +22,7 @@ int QueryResult::fieldIndex(const QString& name) const {
     return -1;
 }
 
-const QString& QueryResult::value(int field) const {
+QString QueryResult::value(int field) const {
     if (eof())
         throw EDatabaseError(QStringLiteral("Either BOF or EOF is True, or the current record "
                                             "has been deleted."));
@@ -23,7 +31,7 @@ const QString& QueryResult::value(int field) const {
     return cell(m_pos, field);
 }
 
-const QString& QueryResult::value(const QString& fieldName) const {
+QString QueryResult::value(const QString& fieldName) const {
     const int i = fieldIndex(fieldName);
     if (i < 0)
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));

@@ -12,6 +12,12 @@ public:
     QueryResult() = default;
     // cells holds the rows one after the other, fieldNames.size() values a row.
     QueryResult(QStringList fieldNames, std::vector<QString> cells);
+    // An empty result with these fields; the backends add the rows cell by cell.
+    explicit QueryResult(QStringList fieldNames);
+
+    // ---- filling (backends) ----
+    // Adds the next cell, row after row; a row is complete after fieldCount() cells.
+    void appendCell(QString text);
 
     int recordCount() const { return m_rows; }
     int fieldCount() const { return static_cast<int>(m_fieldNames.size()); }
@@ -28,12 +34,17 @@ public:
     int position() const { return m_pos; }
 
     // The current row's value; throws EDatabaseError at end of data or for a bad index.
-    const QString& value(int field) const;
+    QString value(int field) const;
     // Throws EDatabaseError "Field 'NAME' not found" for a name the result lacks.
-    const QString& value(const QString& fieldName) const;
+    QString value(const QString& fieldName) const;
     // Any row's value, without moving.
-    const QString& cell(int row, int field) const {
+    QString cell(int row, int field) const {
         return m_cells[static_cast<size_t>(row) * m_fieldNames.size() + field];
+    }
+
+    // The fieldCount() values of a row, one after the other (for copying whole rows).
+    const QString* rowCells(int row) const {
+        return m_cells.data() + static_cast<size_t>(row) * m_fieldNames.size();
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/ValueText.h"
+#include "db/QueryControl.h"
 #include "db/SqlTranslator.h"
 
 #include <QCoreApplication>
@@ -138,7 +139,10 @@ public:
 
     sqlite3* db() const { return m_db; }
 
-    [[noreturn]] void fail(int rc) const {
+    // An interrupted statement of a cancelled query ends as cancelled, not as a failure.
+    [[noreturn]] void fail(int rc, const QueryControl* control = nullptr) const {
+        if (control && (rc & 0xff) == SQLITE_INTERRUPT)
+            control->throwIfCancelled();
         QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
         if ((rc & 0xff) == SQLITE_AUTH)
             msg = QStringLiteral("The statement is refused: the library database is opened "
@@ -183,13 +187,23 @@ QString cellText(sqlite3_stmt* stmt, int col) {
     }
 }
 
-QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit) {
+// Virtual machine instructions between two looks at the control.
+constexpr int kProgressInstructions = 10000;
+
+int progressCheck(void* control) {
+    return static_cast<QueryControl*>(control)->cancelled() ? 1 : 0;
+}
+
+// Rows between two updates of the control's row count.
+constexpr int kProgressRows = 4096;
+
+QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit, QueryControl* control) {
     const int columns = sqlite3_column_count(stmt);
     QStringList names;
     names.reserve(columns);
     for (int c = 0; c < columns; ++c)
         names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-    std::vector<QString> cells;
+    auto result = std::make_unique<QueryResult>(names);
     int rows = 0;
     for (;;) {
         if (rowLimit > 0 && rows >= rowLimit)
@@ -198,12 +212,18 @@ QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit) {
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            conn.fail(rc);
+            conn.fail(rc, control);
         for (int c = 0; c < columns; ++c)
-            cells.push_back(cellText(stmt, c));
+            result->appendCell(cellText(stmt, c));
         ++rows;
+        if (control && rows % kProgressRows == 0) {
+            control->setRowsFetched(rows);
+            control->throwIfCancelled();
+        }
     }
-    return std::make_unique<QueryResult>(names, std::move(cells));
+    if (control)
+        control->setRowsFetched(rows);
+    return result;
 }
 
 } // namespace
@@ -229,12 +249,18 @@ void RegisterServerFunctions(sqlite3* db) {
                                nullptr, nullptr, nullptr);
 }
 
-QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement) {
+QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement, QueryControl* control) {
     if (path.isEmpty())
         throw EDatabaseError(QStringLiteral("The data source names no SQLite database file "
                                             "(expected sqlite:PATH)"));
     const std::vector<TranslatedStatement> batch = TranslateForSqlite(statement);
     Connection conn(path);
+    sqlite3* const db = conn.db();
+    // A cancel interrupts the running statement at once. sqlite3_interrupt is forgotten when it
+    // comes while no statement runs, so the progress handler looks at the control as well.
+    const AbortActionScope abort(control, [db] { sqlite3_interrupt(db); });
+    if (control)
+        sqlite3_progress_handler(db, kProgressInstructions, progressCheck, control);
     // Every statement of the batch is prepared and checked before any runs: one that would
     // write refuses the whole batch.
     struct Prepared {
@@ -266,13 +292,13 @@ QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement) {
     }
     for (const Prepared& p : prepared) {
         if (sqlite3_column_count(p.stmt->get()) > 0)
-            return fetch(conn, p.stmt->get(), p.rowLimit);
+            return fetch(conn, p.stmt->get(), p.rowLimit, control);
         for (;;) { // a statement without a result: run it through
             const int s = sqlite3_step(p.stmt->get());
             if (s == SQLITE_DONE)
                 break;
             if (s != SQLITE_ROW)
-                conn.fail(s);
+                conn.fail(s, control);
         }
     }
     return std::make_unique<QueryResult>(); // the batch had no result set

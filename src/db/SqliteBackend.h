@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QueryControl;
 struct sqlite3;
 
 // A data source of the form "sqlite:PATH" (the prefix in any case).
@@ -16,8 +17,10 @@ QString SqliteDatabasePath(const QString& dataSource);
 // Opens the file read-only (a missing file is an error, never a new database), runs the
 // translated batch and returns the first result that has columns, every row fetched; then
 // closes the file. A statement that would write fails and changes nothing. Throws
-// EDatabaseError with SQLite's message.
-QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement);
+// EDatabaseError with SQLite's message. A control (may be null) can cancel the statement from
+// another thread (sqlite3_interrupt): it then ends with EQueryCancelled.
+QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement,
+                         QueryControl* control = nullptr);
 
 // The server functions the statements use that SQLite lacks: Str_Replace(x, from, to) (a null
 // "to" removes "from") and getdate() (the program's clock).

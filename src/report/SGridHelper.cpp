@@ -43,7 +43,7 @@ void FillGridFromQuery(ResultGrid& grid, QueryResult& result, int firstCol, int 
             grid.setColCount(firstCol + fields);
             int r = firstRow;
             while (!result.eof()) {
-                grid.setRowCells(r, firstCol, &result.cell(result.position(), 0), fields);
+                grid.setRowCells(r, firstCol, result.rowCells(result.position()), fields);
                 result.next();
                 ++r;
             }

@@ -7,12 +7,16 @@
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/DbBackend.h"
+#include "db/QueryControl.h"
 #include "db/SqliteBackend.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QtTest>
+
+#include <chrono>
+#include <thread>
 
 class TestSqliteBackend : public QObject {
     Q_OBJECT
@@ -36,6 +40,8 @@ private slots:
     void errorsCarryTheDriversMessage_data();
     void errorsCarryTheDriversMessage();
     void providerDoesNotMatterForSqlite();
+    void cancelFromAnotherThread_data();
+    void cancelFromAnotherThread();
 
     void weekdaySundayIsOne_data();
     void weekdaySundayIsOne();
@@ -300,6 +306,42 @@ void TestSqliteBackend::providerDoesNotMatterForSqlite() {
                                .arg(m_db.dbPath);
     QCOMPARE(ExecuteStatement(access, QStringLiteral("select count(*) from C_Loan"))->value(0),
              QStringLiteral("3"));
+}
+
+void TestSqliteBackend::cancelFromAnotherThread_data() {
+    QTest::addColumn<QString>("statement");
+    // one that computes for a long time before its one row, one that yields rows for ever
+    QTest::newRow("computing") << QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c) "
+        "select count(*) from c");
+    QTest::newRow("fetching") << QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c");
+}
+
+void TestSqliteBackend::cancelFromAnotherThread() {
+    QFETCH(QString, statement);
+    QueryControl control;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread canceller([&control] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        control.cancel();
+    });
+    bool cancelled = false;
+    try {
+        ExecuteStatement(m_db.connectionString(), statement, &control);
+    } catch (const EQueryCancelled&) {
+        cancelled = true;
+    }
+    canceller.join();
+    QVERIFY(cancelled);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    // a control cancelled before the statement starts stops it at once
+    QueryControl early;
+    early.cancel();
+    QVERIFY_THROWS_EXCEPTION(EQueryCancelled,
+                             ExecuteStatement(m_db.connectionString(), statement, &early));
 }
 
 void TestSqliteBackend::weekdaySundayIsOne_data() {
