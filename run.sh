@@ -19,7 +19,8 @@ if [ ! -f "$BIN_DIR/config.ini" ]; then
   echo "Wrote $BIN_DIR/config.ini (demo database)."
 fi
 
-# The program runs from its own folder, so the settings window and the reports use one config.ini.
+# The program runs in its own folder. The config.ini beside it comes before the user's own
+# (~/.config/tambrix-stats), so the window and every command use these settings.
 cd "$BIN_DIR"
 if [ $# -gt 0 ]; then
   exec "$EXE" "$@"

@@ -3,6 +3,7 @@
 #include "batch/BatchCommand.h"
 #include "core/Cli.h"
 #include "core/Errors.h"
+#include "core/Version.h"
 #include "db/DbCommands.h"
 #include "reports/ReportCommand.h"
 
@@ -33,8 +34,24 @@ QString mainHelp() {
     for (const CommandEntry& c : kCommands)
         out += (QStringLiteral("  ") + QLatin1String(c.name)).leftJustified(12) +
                QLatin1String(c.summary) + QLatin1Char('\n');
-    out += QStringLiteral("\n`tambrix-stats COMMAND --help` tells more.\n"
-                          "Exit codes: 0 done, 1 the work failed, 2 the command line was wrong.\n");
+    out += QStringLiteral(
+        "\n`tambrix-stats COMMAND --help` tells more; `tambrix-stats --version` prints the "
+        "version.\n"
+        "Exit codes: 0 done, 1 the work failed, 2 the command line was wrong.\n\n"
+        "Files (the settings are read from the first config.ini of this list that applies,\n"
+        "by the main window and by every command; a command's --config FILE comes first):\n"
+        "  config.ini beside the program\n"
+        "      when it exists: a portable copy, the build tree\n"
+        "  ~/.config/tambrix-stats/config.ini\n"
+        "      the user's own settings ($XDG_CONFIG_HOME); the settings window and\n"
+        "      `config set` write it, readable by the user alone\n"
+        "  /etc/xdg/tambrix-stats/config.ini\n"
+        "      settings that IT provides for every user of a machine ($XDG_CONFIG_DIRS),\n"
+        "      read while the user's own file does not exist; a save writes the user's\n"
+        "      file, starting from these values\n"
+        "  ~/.local/share/tambrix-stats/demo.sqlite\n"
+        "      the demo database that `demo-db --use` writes and sets ($XDG_DATA_HOME)\n"
+        "`tambrix-stats config show` tells which config.ini it read.\n");
     return out;
 }
 
@@ -44,6 +61,10 @@ int RunCommandLine(const QStringList& args) {
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
         args[0] == QLatin1String("help")) {
         CliPrint(mainHelp());
+        return kExitOk;
+    }
+    if (args[0] == QLatin1String("--version")) {
+        CliPrint(QStringLiteral("tambrix-stats %1\n").arg(ProgramVersion()));
         return kExitOk;
     }
     for (const CommandEntry& c : kCommands) {

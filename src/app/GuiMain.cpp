@@ -2,13 +2,14 @@
 
 #include "app/MainFrm.h"
 #include "core/Reporter.h"
+#include "core/Version.h"
 #include "gui/GuiApplication.h"
 #include "gui/GuiSkin.h"
 
 int RunGui(int argc, char** argv) {
     TambrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tambrix-stats"));
-    QApplication::setApplicationVersion(QStringLiteral("11.16"));
+    QApplication::setApplicationVersion(ProgramVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("tambrix-stats"));
     QApplication::setWindowIcon(ProgramIcon());
 

@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 
 #include "core/ClearMemoryHelper.h"
+#include "core/Version.h"
 #include "gui/AboutFrm.h"
 #include "gui/GuiApplication.h"
 #include "gui/GuiSkin.h"
@@ -84,7 +85,7 @@ QFrame* bevel(QFrame::Shape shape, const char* name, QWidget* parent) {
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_table(ReportWindowTable()) {
     ApplyWoodSkin();
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("VelkorTambrix Ⅲ 统计助手 V11.16"));
+    setWindowTitle(QStringLiteral("VelkorTambrix Ⅲ 统计助手 V") + ProgramVersion());
     setWindowIcon(ProgramIcon());
     m_reportWindows.resize(m_table.size());
 

@@ -8,29 +8,103 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString g_configPath;
+
+const QLatin1String kConfigName("config.ini");
+const QLatin1String kConfigFolder("tambrix-stats");
 
 QString executableDir() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
 }
+
+QString configIn(const QString& dir) {
+    return QDir(dir).filePath(kConfigFolder + QLatin1Char('/') + kConfigName);
+}
 } // namespace
 
+QString UserConfigFilePath() {
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return home.isEmpty() ? QString() : configIn(home);
+}
+
+QString SystemConfigFilePath() {
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        if (dir == home)
+            continue;
+        const QString path = configIn(dir);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+ConfigLocation LocateConfigFile(const QString& programDir) {
+    ConfigLocation loc;
+    if (!g_configPath.isEmpty()) {
+        loc.path = loc.readPath = g_configPath;
+        return loc;
+    }
+    const QString beside = QDir(programDir).filePath(kConfigName);
+    const QString user = UserConfigFilePath();
+    if (QFileInfo::exists(beside) || user.isEmpty()) {
+        loc.path = loc.readPath = beside;
+        return loc;
+    }
+    loc.path = loc.readPath = user;
+    if (!QFileInfo::exists(user)) {
+        const QString system = SystemConfigFilePath();
+        if (!system.isEmpty())
+            loc.readPath = system;
+    }
+    return loc;
+}
+
+ConfigLocation CurrentConfigLocation() {
+    return LocateConfigFile(executableDir());
+}
+
 QString ConfigFilePath() {
-    if (!g_configPath.isEmpty())
-        return g_configPath;
-    return QDir(executableDir()).filePath(QStringLiteral("config.ini"));
+    return CurrentConfigLocation().path;
+}
+
+QString ConfigReadPath() {
+    return CurrentConfigLocation().readPath;
 }
 
 void SetConfigFilePath(const QString& path) {
     g_configPath = path;
 }
 
-QString CurrentDirConfigFilePath() {
-    return QDir(QDir::currentPath()).filePath(QStringLiteral("config.ini"));
+void PrepareConfigFileForSave(const QString& path) {
+    if (path.isEmpty() || path != UserConfigFilePath() || QFileInfo::exists(path))
+        return;
+    const QString failed = QStringLiteral("Unable to write to ") + path;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw EIniFileException(failed);
+    QByteArray content;
+    const QString system = SystemConfigFilePath();
+    if (!system.isEmpty()) {
+        QFile in(system);
+        if (in.open(QIODevice::ReadOnly))
+            content = in.readAll();
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(content) != content.size() || !out.flush()) {
+        if (out.isOpen())
+            out.remove();
+        throw EIniFileException(failed);
+    }
 }
 
 void ReadConnectionSettings(const QString& iniPath, const QString& kind,
@@ -49,8 +123,20 @@ void SaveSybaseSettings(const QString& iniPath, const ConnectionSettings& settin
                        EncipherPassword(settings.password));
 }
 
+StoredSybaseSection ReadStoredSybaseSection(const QString& iniPath) {
+    const IniFile ini(iniPath);
+    const QString section = SybaseKind();
+    StoredSybaseSection stored;
+    stored.dataSource = ini.readString(section, QStringLiteral("DataSource"));
+    stored.database = ini.readString(section, QStringLiteral("Database"));
+    stored.userId = ini.readString(section, QStringLiteral("UserID"));
+    stored.passwordHex = ini.readString(section, QStringLiteral("Password"));
+    return stored;
+}
+
 void WriteSybaseSection(const QString& iniPath, const QString& dataSource, const QString& database,
                         const QString& userId, const QString& passwordHex) {
+    PrepareConfigFileForSave(iniPath);
     IniFile ini(iniPath);
     const QString section = SybaseKind();
     ini.writeString(section, QStringLiteral("DataSource"), dataSource);
@@ -102,7 +188,7 @@ QString GetConnectionString(const QString& kind) {
         return QString();
     ConnectionSettings s;
     try {
-        ReadConnectionSettings(ConfigFilePath(), k, &s);
+        ReadConnectionSettings(ConfigReadPath(), k, &s);
     } catch (const ETambrixError& e) {
         ReportCaughtError(e); // the values read so far stand; the password is empty
     }

@@ -15,11 +15,33 @@ inline QString SybaseKind() {
 
 // ---- config.ini ---------------------------------------------------------------------------
 
-// config.ini beside the executable, unless another file was set (the command line's --config).
+// Where config.ini lives, the same for every window and command:
+//   1. the file set by SetConfigFilePath (the command line's --config FILE);
+//   2. config.ini beside the executable, when it exists (the portable layout, the build tree);
+//   3. the user's own $XDG_CONFIG_HOME/tambrix-stats/config.ini (~/.config/...). While that
+//      file does not exist, settings are read from the system-wide one that IT may provide
+//      ($XDG_CONFIG_DIRS/tambrix-stats/config.ini, /etc/xdg/... by default); saves always
+//      write the user's file, starting from the system-wide content.
+struct ConfigLocation {
+    QString path;     // the file saves write
+    QString readPath; // the file settings are read from: path, or the system-wide file
+};
+// The rule above for a program in programDir.
+ConfigLocation LocateConfigFile(const QString& programDir);
+// The rule for this program.
+ConfigLocation CurrentConfigLocation();
+// The file saves write (CurrentConfigLocation().path).
 QString ConfigFilePath();
+// The file settings are read from (CurrentConfigLocation().readPath).
+QString ConfigReadPath();
 void SetConfigFilePath(const QString& path);
-// config.ini of the current directory: the settings window's file.
-QString CurrentDirConfigFilePath();
+// The user's own config.ini and the first system-wide one that exists ("" when none).
+QString UserConfigFilePath();
+QString SystemConfigFilePath();
+// Before the first save into the user's file: its folder is made and it is created, readable by
+// the user alone, with the system-wide file's content. Does nothing for any other file or when
+// the file exists. Throws EIniFileException when the file cannot be created.
+void PrepareConfigFileForSave(const QString& path);
 
 struct ConnectionSettings {
     QString dataSource;
@@ -33,15 +55,24 @@ struct ConnectionSettings {
 void ReadConnectionSettings(const QString& iniPath, const QString& kind,
                             ConnectionSettings* settings);
 // Writes the "sybase" section as the settings window saves it: DataSource, Database, UserID,
-// Password (enciphered), every other line kept; atomic. Throws EIniFileException.
+// Password (enciphered), every other line kept; atomic. The user's file is prepared first
+// (PrepareConfigFileForSave). Throws EIniFileException.
 void SaveSybaseSettings(const QString& iniPath, const ConnectionSettings& settings);
+// The "sybase" section as stored, the password enciphered (hexadecimal text).
+struct StoredSybaseSection {
+    QString dataSource;
+    QString database;
+    QString userId;
+    QString passwordHex;
+};
+StoredSybaseSection ReadStoredSybaseSection(const QString& iniPath);
 // The same with the password already enciphered (hexadecimal text as stored).
 void WriteSybaseSection(const QString& iniPath, const QString& dataSource, const QString& database,
                         const QString& userId, const QString& passwordHex);
 
 // ---- connection strings -------------------------------------------------------------------
 
-// Builds the connection string of a kind from config.ini (ConfigFilePath()). A password that
+// Builds the connection string of a kind from config.ini (ConfigReadPath()). A password that
 // cannot be deciphered is reported with the two-line message and left empty.
 QString GetConnectionString(const QString& kind);
 // The connection string of a kind from given values ("" for an unknown kind).

@@ -7,7 +7,8 @@
 #include "core/Reporter.h"
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
-#include "db/IniFile.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 #include <string>
@@ -16,8 +17,8 @@ namespace {
 
 int configShow(const QStringList& args) {
     CliCommand cmd(QStringLiteral("tambrix-stats config show [--config FILE]"),
-                   QStringLiteral("Prints the \"sybase\" settings and the connection string, the "
-                                  "password replaced by ***."));
+                   QStringLiteral("Prints the file read, the \"sybase\" settings and the "
+                                  "connection string, the password replaced by ***."));
     AddConfigOption(cmd);
     const int rc = cmd.parse(args);
     if (rc >= 0)
@@ -25,9 +26,10 @@ int configShow(const QStringList& args) {
     if (!cmd.positional().isEmpty())
         return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
 
+    const ConfigLocation location = CurrentConfigLocation();
     ConnectionSettings s;
     try {
-        ReadConnectionSettings(ConfigFilePath(), SybaseKind(), &s);
+        ReadConnectionSettings(location.readPath, SybaseKind(), &s);
     } catch (const ETambrixError& e) {
         ReportCaughtError(e); // on standard error; the password counts as empty
         s.password.clear();
@@ -35,7 +37,12 @@ int configShow(const QStringList& args) {
     ConnectionSettings shown = s;
     if (!shown.password.isEmpty())
         shown.password = QStringLiteral("***");
-    QString out;
+    QString out = QStringLiteral("File=") + location.readPath;
+    if (location.readPath != location.path)
+        out += QStringLiteral(" (system-wide; a save writes %1)").arg(location.path);
+    else if (!QFileInfo::exists(location.readPath))
+        out += QStringLiteral(" (not there yet)");
+    out += QLatin1Char('\n');
     out += QStringLiteral("DataSource=") + s.dataSource + QLatin1Char('\n');
     out += QStringLiteral("Database=") + s.database + QLatin1Char('\n');
     out += QStringLiteral("UserID=") + s.userId + QLatin1Char('\n');
@@ -67,13 +74,14 @@ int configSet(const QStringList& args) {
     if (!cmd.positional().isEmpty())
         return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
 
-    const QString path = ConfigFilePath();
-    const IniFile ini(path);
-    const QString section = SybaseKind();
-    QString dataSource = ini.readString(section, QStringLiteral("DataSource"));
-    QString database = ini.readString(section, QStringLiteral("Database"));
-    QString userId = ini.readString(section, QStringLiteral("UserID"));
-    QString passwordHex = ini.readString(section, QStringLiteral("Password"));
+    // Read where the settings come from (the system-wide file while the user has none), written
+    // where saves go.
+    const ConfigLocation location = CurrentConfigLocation();
+    const StoredSybaseSection stored = ReadStoredSybaseSection(location.readPath);
+    QString dataSource = stored.dataSource;
+    QString database = stored.database;
+    QString userId = stored.userId;
+    QString passwordHex = stored.passwordHex;
     if (cmd.isSet(QStringLiteral("data-source")))
         dataSource = cmd.value(QStringLiteral("data-source"));
     if (cmd.isSet(QStringLiteral("database")))
@@ -89,8 +97,8 @@ int configSet(const QStringList& args) {
             line.pop_back();
         passwordHex = EncipherPassword(QString::fromStdString(line));
     }
-    WriteSybaseSection(path, dataSource, database, userId, passwordHex);
-    CliError(QStringLiteral("Saved %1").arg(path));
+    WriteSybaseSection(location.path, dataSource, database, userId, passwordHex);
+    CliError(QStringLiteral("Saved %1").arg(location.path));
     return kExitOk;
 }
 

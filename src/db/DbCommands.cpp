@@ -9,15 +9,18 @@
 #include "db/DemoDatabase.h"
 #include "db/SqliteBackend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
 
 void AddConfigOption(CliCommand& cmd) {
     cmd.addOption(QStringLiteral("config"), QStringLiteral("FILE"),
-                  QStringLiteral("read this config.ini instead of the one beside the program"),
+                  QStringLiteral("use this config.ini instead of the usual one (tambrix-stats "
+                                 "--help tells which)"),
                   [](const QString& path) { SetConfigFilePath(path); });
 }
 
@@ -183,11 +186,18 @@ int CmdSql(const QStringList& args) {
 }
 
 int CmdDemoDb(const QStringList& args) {
-    CliCommand cmd(QStringLiteral("tambrix-stats demo-db PATH [--scale small|medium|large] "
-                                  "[--seed N] [--today yyyy-MM-dd] [--force]"),
+    CliCommand cmd(QStringLiteral("tambrix-stats demo-db [PATH] [--use [--config FILE]] "
+                                  "[--scale small|medium|large] [--seed N] [--today yyyy-MM-dd] "
+                                  "[--force]"),
                    QStringLiteral("Writes a demo library database: a SQLite file with the "
                                   "Tambrix tables the reports read, filled with realistic "
-                                  "readers, books and loans up to today."));
+                                  "readers, books and loans up to today. Without PATH it is "
+                                  "the user's data folder: "
+                                  "$XDG_DATA_HOME/tambrix-stats/demo.sqlite "
+                                  "(~/.local/share/...)."));
+    cmd.addFlag(QStringLiteral("use"),
+                QStringLiteral("point the settings (config.ini) at the new database"));
+    AddConfigOption(cmd);
     cmd.addOption(QStringLiteral("scale"), QStringLiteral("S"),
                   QStringLiteral("small (tests), medium (default) or large (benchmarks)"));
     cmd.addOption(QStringLiteral("seed"), QStringLiteral("N"),
@@ -196,17 +206,18 @@ int CmdDemoDb(const QStringList& args) {
                   QStringLiteral("the last day of loans, yyyy-MM-dd (default: today)"));
     cmd.addFlag(QStringLiteral("force"), QStringLiteral("replace PATH if it exists"));
     cmd.addNote(QStringLiteral("The same scale, seed and date give the same file, byte for "
-                               "byte.\nPoint config.ini at it with: tambrix-stats config set "
-                               "--data-source sqlite:PATH"));
+                               "byte.\nWith --use, the DataSource of config.ini becomes sqlite: "
+                               "followed by the new file's absolute path; the other settings are "
+                               "kept. By hand: tambrix-stats config set --data-source "
+                               "sqlite:PATH"));
     const int rc = cmd.parse(args);
     if (rc >= 0)
         return rc;
-    if (cmd.positional().size() != 1)
-        return cmd.usageError(
-            cmd.positional().isEmpty()
-                ? QStringLiteral("PATH is missing")
-                : QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[1]));
-    const QString path = cmd.positional()[0];
+    if (cmd.positional().size() > 1)
+        return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[1]));
+    const bool use = cmd.isSet(QStringLiteral("use"));
+    if (cmd.isSet(QStringLiteral("config")) && !use)
+        return cmd.usageError(QStringLiteral("--config goes with --use"));
 
     DemoScale scale = DemoScale::Medium;
     if (cmd.isSet(QStringLiteral("scale")) &&
@@ -230,6 +241,23 @@ int CmdDemoDb(const QStringList& args) {
                     .arg(cmd.value(QStringLiteral("today"))));
     }
 
+    QString path;
+    if (!cmd.positional().isEmpty()) {
+        path = cmd.positional()[0];
+    } else {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (data.isEmpty()) {
+            CliError(QStringLiteral("No data folder is known for this user; give PATH"));
+            return kExitFailed;
+        }
+        const QString folder = QDir(data).filePath(QStringLiteral("tambrix-stats"));
+        if (!QDir().mkpath(folder)) {
+            CliError(QStringLiteral("Cannot make the folder %1").arg(folder));
+            return kExitFailed;
+        }
+        path = QDir(folder).filePath(QStringLiteral("demo.sqlite"));
+    }
+
     const QFileInfo target(path);
     if (target.exists() && !cmd.isSet(QStringLiteral("force"))) {
         CliError(QStringLiteral("%1 exists already; use --force to replace it").arg(path));
@@ -249,5 +277,12 @@ int CmdDemoDb(const QStringList& args) {
                  .arg(c.records)
                  .arg(c.items)
                  .arg(c.loans));
+    if (use) {
+        const ConfigLocation location = CurrentConfigLocation();
+        StoredSybaseSection s = ReadStoredSybaseSection(location.readPath);
+        s.dataSource = QStringLiteral("sqlite:") + target.absoluteFilePath();
+        WriteSybaseSection(location.path, s.dataSource, s.database, s.userId, s.passwordHex);
+        CliPrint(QStringLiteral("Settings %1: DataSource=%2\n").arg(location.path, s.dataSource));
+    }
     return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "gui/AboutFrm.h"
 
+#include "core/Version.h"
 #include "gui/GuiApplication.h"
 #include "gui/GuiSkin.h"
 #include "gui/HomePage.h"
@@ -63,7 +64,7 @@ TFrmAbout::TFrmAbout(QWidget* owner) : QWidget(owner) {
     lblSoftName->setContentsMargins(12, 2, 8, 2);
     column->addWidget(lblSoftName);
 
-    column->addWidget(infoLine(QStringLiteral("版本：V11.16"), "lblVersion", this));
+    column->addWidget(infoLine(QStringLiteral("版本：V") + ProgramVersion(), "lblVersion", this));
     column->addWidget(
         infoLine(QStringLiteral("Tambrix 图书馆自动化系统的统计助手"), "lblPurpose", this));
     column->addWidget(infoLine(QStringLiteral("只读取 Tambrix 数据库，不修改其中任何数据。"),

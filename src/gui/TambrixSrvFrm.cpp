@@ -86,11 +86,13 @@ void TFrmTambrixSrv::showEvent(QShowEvent* event) {
 }
 
 void TFrmTambrixSrv::FormShow() {
-    m_configPath = CurrentDirConfigFilePath();
-    RunGuarded([this] {
+    // The file every report reads; until the user's own exists, the system-wide one is shown.
+    const ConfigLocation location = CurrentConfigLocation();
+    m_configPath = location.path;
+    RunGuarded([this, &location] {
         // A password that cannot be deciphered leaves all four edits empty.
         ConnectionSettings settings;
-        ReadConnectionSettings(m_configPath, SybaseKind(), &settings);
+        ReadConnectionSettings(location.readPath, SybaseKind(), &settings);
         edDataSource->setText(settings.dataSource);
         edUserID->setText(settings.userId);
         edPassword->setText(settings.password);
@@ -101,7 +103,7 @@ void TFrmTambrixSrv::FormShow() {
 void TFrmTambrixSrv::btnSaveClick() {
     RunGuarded([this] {
         if (m_configPath.isEmpty())
-            m_configPath = CurrentDirConfigFilePath();
+            m_configPath = ConfigFilePath();
         ConnectionSettings settings;
         settings.dataSource = edDataSource->text();
         settings.userId = edUserID->text();

@@ -1,6 +1,7 @@
 #pragma once
 // The database settings window: the "sybase" section of config.ini in four edits, saved with
-// the password enciphered. It reads and writes the config.ini of the current directory.
+// the password enciphered. It reads and writes the config.ini that every report reads
+// (CurrentConfigLocation).
 
 #include <QString>
 #include <QWidget>
@@ -14,7 +15,8 @@ class TFrmTambrixSrv : public QWidget {
 public:
     explicit TFrmTambrixSrv(QWidget* owner = nullptr);
 
-    // The config.ini read when the window was first shown, and the one it saves to.
+    // The config.ini located when the window was first shown: the one it saves to (it shows the
+    // system-wide file's values while the user has no file of his own).
     const QString& configPath() const { return m_configPath; }
 
     // Writes the four edits to the file, tells the user and closes the window.

@@ -64,11 +64,12 @@ void TestCliConfig::setThenShow() {
 
     r = RunTool({"config", "show", "--config", ini});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QStringLiteral("DataSource=db1:5000\nDatabase=tambrix\nUserID=sa\n"
-                                   "Password=(set)\n"
-                                   "ConnectionString=Provider=Sybase.ASEOLEDBProvider;"
-                                   "Data Source=db1:5000;User ID=sa;Connect Timeout=60;"
-                                   "Password=***\n"));
+    QCOMPARE(r.out, QStringLiteral("File=") + ini +
+                        QStringLiteral("\nDataSource=db1:5000\nDatabase=tambrix\nUserID=sa\n"
+                                       "Password=(set)\n"
+                                       "ConnectionString=Provider=Sybase.ASEOLEDBProvider;"
+                                       "Data Source=db1:5000;User ID=sa;Connect Timeout=60;"
+                                       "Password=***\n"));
     QVERIFY(!r.out.contains("s3cret") && !r.err.contains("s3cret"));
 
     // The same file read by the core deciphers the password.
@@ -114,9 +115,11 @@ void TestCliConfig::showWithoutFile() {
     QTemporaryDir dir;
     const ToolRun r = RunTool({"config", "show", "--config", dir.filePath("none.ini")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QStringLiteral("DataSource=\nDatabase=\nUserID=\nPassword=(empty)\n"
-                                   "ConnectionString=Provider=Sybase.ASEOLEDBProvider;"
-                                   "Data Source=;User ID=;Connect Timeout=60;Password=\n"));
+    QCOMPARE(r.out, QStringLiteral("File=") + dir.filePath("none.ini") +
+                        QStringLiteral(" (not there yet)\n"
+                                       "DataSource=\nDatabase=\nUserID=\nPassword=(empty)\n"
+                                       "ConnectionString=Provider=Sybase.ASEOLEDBProvider;"
+                                       "Data Source=;User ID=;Connect Timeout=60;Password=\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliConfig)

@@ -5,8 +5,10 @@
 #include "db/ADOHelper.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -49,6 +51,7 @@ private slots:
 
     void demoDbWrites();
     void demoDbKeepsAnExistingFile();
+    void demoDbIntoTheUsersDataFolder();
     void demoDbCommandLineErrors_data();
     void demoDbCommandLineErrors();
 
@@ -111,10 +114,49 @@ void TestDbCommands::demoDbKeepsAnExistingFile() {
     QVERIFY(QFileInfo(m_demo.dir.path()).isDir());
 }
 
+void TestDbCommands::demoDbIntoTheUsersDataFolder() {
+    // Without PATH: the user's data folder; --use points the user's config.ini at it, keeping
+    // the other settings.
+    const QString beside = QFileInfo(QStringLiteral(TAMBRIX_BIN)).dir().filePath("config.ini");
+    if (QFileInfo::exists(beside))
+        QSKIP("a config.ini beside the built program (./run.sh) comes before the user's file");
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const QString userIni = home.filePath(QStringLiteral("config/tambrix-stats/config.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(userIni).path()));
+    {
+        QFile f(userIni);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[sybase]\nDataSource=server:5000\nUserID=librarian\n");
+    }
+    const Run r = tambrix({"demo-db", "--use", "--scale", "small"});
+    const Run again = tambrix({"demo-db", "--use", "--scale", "small"});
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+
+    const QString db = home.filePath(QStringLiteral("data/tambrix-stats/demo.sqlite"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(QFileInfo(db).isFile());
+    QVERIFY2(r.out.contains(userIni), qPrintable(r.out));
+    ConnectionSettings s;
+    ReadConnectionSettings(userIni, SybaseKind(), &s);
+    QCOMPARE(s.dataSource, QStringLiteral("sqlite:") + db);
+    QCOMPARE(s.userId, QStringLiteral("librarian"));
+    QCOMPARE(again.exitCode, 1); // an existing file is kept without --force
+}
+
 void TestDbCommands::demoDbCommandLineErrors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no path") << QStringList{"demo-db"} << "PATH is missing";
+    QTest::newRow("config without use")
+        << QStringList{"demo-db", "x.sqlite", "--config", "x.ini"} << "--config goes with --use";
     QTest::newRow("two paths") << QStringList{"demo-db", "a", "b"} << "unexpected argument 'b'";
     QTest::newRow("scale") << QStringList{"demo-db", "x.sqlite", "--scale", "huge"}
                            << "--scale must be";

@@ -1,4 +1,4 @@
-// config.ini, the password cipher and the connection strings.
+// config.ini and where it lives, the password cipher and the connection strings.
 
 #include "common/RecordingReporter.h"
 #include "core/Errors.h"
@@ -8,7 +8,10 @@
 #include "db/AESHelper.h"
 #include "db/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +31,9 @@ private slots:
     void iniCaseInsensitiveAndKept();
     void iniLegacyEncodingAndCrLf();
     void iniWriteFailure();
+
+    void configLookup_data();
+    void configLookup();
 
     void connectionStrings_data();
     void connectionStrings();
@@ -205,6 +211,118 @@ void TestSettings::iniWriteFailure() {
 }
 
 // ---- connection strings ---------------------------------------------------------------------
+
+// ---- where config.ini lives ----------------------------------------------------------------
+
+namespace {
+
+// Sets an environment variable for one scope.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvGuard() {
+        if (m_old.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_old);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+
+void writeIni(const QString& path, const QByteArray& content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+} // namespace
+
+void TestSettings::configLookup_data() {
+    // Which files exist, the file read and the file a save writes (by the DataSource they hold:
+    // "beside", "user", "system"; "" where nothing is read).
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("user");
+    QTest::addColumn<bool>("system");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("--config first") << true << true << true << true << "command-line"
+                                    << "command-line";
+    QTest::newRow("beside the program") << false << true << true << true << "beside"
+                                        << "beside";
+    QTest::newRow("user file only") << false << false << true << false << "user"
+                                    << "user";
+    QTest::newRow("system file only") << false << false << false << true << "system"
+                                      << "user";
+    QTest::newRow("both: the user's wins") << false << false << true << true << "user"
+                                           << "user";
+    QTest::newRow("none") << false << false << false << false << ""
+                          << "user";
+}
+
+void TestSettings::configLookup() {
+    QFETCH(bool, commandLine);
+    QFETCH(bool, beside);
+    QFETCH(bool, user);
+    QFETCH(bool, system);
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+
+    QTemporaryDir root;
+    const QString programDir = root.filePath("bin");
+    QVERIFY(QDir().mkpath(programDir));
+    const EnvGuard home("XDG_CONFIG_HOME", root.filePath("home/.config"));
+    const EnvGuard dirs("XDG_CONFIG_DIRS", root.filePath("etc/xdg") + ":" + root.filePath("etc2"));
+    QHash<QString, QString> files{{"command-line", root.filePath("given.ini")},
+                                  {"beside", programDir + "/config.ini"},
+                                  {"user", root.filePath("home/.config/tambrix-stats/config.ini")},
+                                  {"system", root.filePath("etc2/tambrix-stats/config.ini")}};
+    const QByteArray other = "[mssql]\nDataSource=ms\n";
+    const QList<std::pair<QString, bool>> present{
+        {"command-line", commandLine}, {"beside", beside}, {"user", user}, {"system", system}};
+    for (const auto& [name, exists] : present) {
+        if (exists)
+            writeIni(files[name], other + "[sybase]\nDataSource=" + name.toUtf8() +
+                                      "\nDatabase=" + name.toUtf8() + "\n");
+    }
+    const auto forget = qScopeGuard([] { SetConfigFilePath(QString()); });
+    if (commandLine)
+        SetConfigFilePath(files["command-line"]);
+
+    const ConfigLocation location = LocateConfigFile(programDir);
+    QCOMPARE(location.path, files[written]);
+    QCOMPARE(location.readPath, read.isEmpty() ? files[written] : files[read]);
+    ConnectionSettings s;
+    ReadConnectionSettings(location.readPath, SybaseKind(), &s);
+    QCOMPARE(s.dataSource, read);
+
+    // A save writes its file, starting from what was read; the system-wide file stays as it was.
+    const QByteArray systemBefore =
+        system ? IniFile(files["system"]).readString("sybase", "DataSource").toUtf8()
+               : QByteArray();
+    WriteSybaseSection(location.path, "saved", s.database, s.userId, QString());
+    const ConfigLocation after = LocateConfigFile(programDir);
+    QCOMPARE(after.readPath, files[written]);
+    ReadConnectionSettings(after.readPath, SybaseKind(), &s);
+    QCOMPARE(s.dataSource, QStringLiteral("saved"));
+    QCOMPARE(s.database, read); // the values read are kept
+    if (!read.isEmpty())        // and so are the other sections of the file read
+        QCOMPARE(IniFile(after.path).readString("mssql", "DataSource"), QStringLiteral("ms"));
+    if (system)
+        QCOMPARE(IniFile(files["system"]).readString("sybase", "DataSource").toUtf8(),
+                 systemBefore);
+    if (written == QLatin1String("user") && !user) { // made by the save: the user's alone
+        const QFileDevice::Permissions p = QFileInfo(after.path).permissions();
+        QVERIFY(p.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(int(p & 0x0077), 0); // nothing for the group or others
+    }
+}
 
 void TestSettings::connectionStrings_data() {
     QTest::addColumn<QString>("kind");

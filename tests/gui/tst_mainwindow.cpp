@@ -383,6 +383,9 @@ void TestMainWindow::aboutBoxSingleInstance() {
     QCOMPARE(logo->toolTip(), QStringLiteral("点击进入【官方网站】"));
     QCOMPARE(control<QLabel>(about, QStringLiteral("lblSoftName"))->text(),
              QStringLiteral("VelkorTambrix Ⅲ 统计助手"));
+    // The version of the caption, of --version and of the package.
+    QCOMPARE(control<QLabel>(about, QStringLiteral("lblVersion"))->text(),
+             QStringLiteral("版本：V11.16"));
 
     QVERIFY(triggerMenu(QStringLiteral("About")));
     QCOMPARE(mainWindow->aboutBox(), about.data());

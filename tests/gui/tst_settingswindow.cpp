@@ -1,5 +1,5 @@
-// The database settings window: shows and saves the "sybase" section of the config.ini in the
-// current directory, the password enciphered.
+// The database settings window: shows and saves the "sybase" section of the config.ini that the
+// reports read, the password enciphered.
 
 #include "GuiTestBase.h"
 
@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -48,7 +50,7 @@ private slots:
     void enterSaves_data();
     void enterSaves();
     void closeWithoutSavingWritesNothing();
-    void currentDirectoryNotExecutableFolder();
+    void savesWhereTheReportsRead();
     void undecipherablePassword_data();
     void undecipherablePassword();
     void unwritableFile();
@@ -71,11 +73,13 @@ void TestSettingsWindow::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
+    SetConfigFilePath(iniPath());
     openMainWindow();
 }
 
 void TestSettingsWindow::cleanup() {
     closeMainWindow();
+    SetConfigFilePath(QString());
     QDir::setCurrent(m_startDir);
     m_dir.reset();
 }
@@ -271,35 +275,53 @@ void TestSettingsWindow::closeWithoutSavingWritesNothing() {
     QCOMPARE(edit(openSettings(), "edDataSource"), QStringLiteral("kept"));
 }
 
-void TestSettingsWindow::currentDirectoryNotExecutableFolder() {
-    // The reports read config.ini beside the executable; the window uses the current directory.
-    const QString besideExe = ConfigFilePath();
-    QVERIFY(QFileInfo(besideExe).absolutePath() != QFileInfo(iniPath()).absolutePath());
-    const bool existed = QFile::exists(besideExe);
-    const QByteArray exeBefore = readAll(besideExe);
+void TestSettingsWindow::savesWhereTheReportsRead() {
+    // No --config and nothing beside the program: the window shows the system-wide settings
+    // that IT provides until the user has a file of his own, saves into the user's file, and
+    // the next report reads what was saved. The current directory plays no part.
+    SetConfigFilePath(QString());
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString system = m_dir->filePath(QStringLiteral("xdg"));
+    const QString systemIni = system + QStringLiteral("/tambrix-stats/config.ini");
+    const QString userIni = home + QStringLiteral("/tambrix-stats/config.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(systemIni).path()));
+    const QByteArray systemContent = "[mssql]\nDataSource=other\n[sybase]\nDataSource=it-server\n";
+    writeFile(systemIni, systemContent);
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_DIRS", system.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] :
+             {std::pair{"XDG_CONFIG_HOME", oldHome}, std::pair{"XDG_CONFIG_DIRS", oldDirs}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    });
+    QCOMPARE(ConfigFilePath(), userIni);
 
-    writeFile(iniPath(), "[sybase]\nDataSource=current-dir\n");
     TFrmTambrixSrv* window = openSettings();
     QVERIFY(window);
-    QCOMPARE(edit(window, "edDataSource"), QStringLiteral("current-dir"));
-    type(window, "edDataSource", QStringLiteral("saved-here"));
+    QCOMPARE(edit(window, "edDataSource"), QStringLiteral("it-server"));
+    QCOMPARE(window->configPath(), userIni);
+    type(window, "edUserID", QStringLiteral("librarian"));
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QCOMPARE(reporter.infos.size(), 1);
 
-    QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("sybase"), QStringLiteral("DataSource")),
-             QStringLiteral("saved-here"));
-    QCOMPARE(QFile::exists(besideExe), existed);
-    QCOMPARE(readAll(besideExe), exeBefore);
+    QVERIFY(GetConnectionString(SybaseKind())
+                .startsWith(QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=it-server;"
+                                           "User ID=librarian;")));
+    QCOMPARE(IniFile(userIni).readString(QStringLiteral("mssql"), QStringLiteral("DataSource")),
+             QStringLiteral("other"));
+    QCOMPARE(readAll(systemIni), systemContent);
+    QVERIFY(!QFile::exists(iniPath())); // the current directory's config.ini
 
-    // The file is the one of the moment the window is shown, even when the directory changes.
-    QTemporaryDir other;
+    // Opened again, the window shows the user's file.
     window = openSettings();
     QVERIFY(window);
-    QVERIFY(QDir::setCurrent(other.path()));
-    type(window, "edDatabase", QStringLiteral("later"));
-    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
-    QVERIFY(!QFile::exists(QDir(other.path()).filePath(QStringLiteral("config.ini"))));
-    QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("sybase"), QStringLiteral("Database")),
-             QStringLiteral("later"));
+    QCOMPARE(edit(window, "edUserID"), QStringLiteral("librarian"));
 }
 
 void TestSettingsWindow::undecipherablePassword_data() {
