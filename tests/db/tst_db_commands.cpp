@@ -154,10 +154,10 @@ void TestDbCommands::checkFailsWithTheMessage_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("missing file") << "sqlite:/nonexistent/demo.sqlite"
                                   << "sqlite"
-                                  << "/nonexistent/demo.sqlite does not exist";
+                                  << "/nonexistent/demo.sqlite 不存在";
     QTest::newRow("no server") << ""
                                << "odbc"
-                               << "data source is empty";
+                               << "数据源为空";
     QTest::newRow("closed port") << "127.0.0.1:1"
                                  << "odbc"
                                  << "127.0.0.1:1";
