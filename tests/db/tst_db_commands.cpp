@@ -250,7 +250,7 @@ void TestDbCommands::sqlErrors_data() {
     QTest::newRow("unknown table") << QStringList{"sql", "--statement", "select * from C_Loans"}
                                    << 1 << "no such table: C_Loans";
     QTest::newRow("write") << QStringList{"sql", "--statement", "delete from C_Loan"} << 1
-                           << "would change the library database";
+                           << "语句会修改图书馆数据库";
 }
 
 void TestDbCommands::sqlErrors() {

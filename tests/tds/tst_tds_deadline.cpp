@@ -59,12 +59,22 @@ void TestTdsDeadline::stalledLogin() {
 
 void TestTdsDeadline::stalledStatement_data() {
     QTest::addColumn<QString>("stall");
-    QTest::newRow("after the login acknowledgement") << "after_login";
-    QTest::newRow("on the statement, the cancel never answered") << "statement";
+    QTest::addColumn<int>("connectTimeout");
+    QTest::addColumn<int>("commandTimeout");
+    QTest::addColumn<QString>("deadline");
+    // the driver sends a query of its own right after the login acknowledgement, before it
+    // returns: a server silent from there on meets the login's deadline
+    QTest::newRow("after the login acknowledgement")
+        << "after_login" << 2 << 30 << "Connect Timeout";
+    QTest::newRow("on the statement, the cancel never answered")
+        << "statement" << 10 << 2 << "CommandTimeout";
 }
 
 void TestTdsDeadline::stalledStatement() {
     QFETCH(QString, stall);
+    QFETCH(int, connectTimeout);
+    QFETCH(int, commandTimeout);
+    QFETCH(QString, deadline);
     const QString sql = QStringLiteral("select Id from C_Loan");
     QJsonObject a = Answer(sql, {{"Id", "int"}}, {{1}});
     QJsonObject s = Scenario(QStringLiteral("cp936"), {a});
@@ -76,9 +86,10 @@ void TestTdsDeadline::stalledStatement() {
     }
     TdsServer server(s);
     QVERIFY(server.start());
-    const Outcome o = runTimed(ServerConnection(server.dataSource(), kTdsPassword, 10, 2), sql);
+    const Outcome o = runTimed(
+        ServerConnection(server.dataSource(), kTdsPassword, connectTimeout, commandTimeout), sql);
     QVERIFY2(o.ms >= 1900 && o.ms < 10000, qPrintable(QString::number(o.ms)));
-    QVERIFY2(o.message.contains(QStringLiteral("CommandTimeout")), qPrintable(o.message));
+    QVERIFY2(o.message.contains(deadline), qPrintable(o.message));
     QVERIFY2(o.message.contains(server.dataSource()), qPrintable(o.message));
     QVERIFY(!o.cancelled);
 }
