@@ -115,6 +115,10 @@ void ReadConnectionSettings(const QString& iniPath, const QString& kind,
     settings->dataSource = ini.readString(section, QStringLiteral("DataSource"));
     settings->database = ini.readString(section, QStringLiteral("Database"));
     settings->userId = ini.readString(section, QStringLiteral("UserID"));
+    bool ok = false;
+    const int timeout =
+        ini.readString(section, QStringLiteral("CommandTimeout")).trimmed().toInt(&ok);
+    settings->commandTimeout = ok && timeout > 0 ? timeout : 0;
     settings->password = DecipherPassword(ini.readString(section, QStringLiteral("Password")));
 }
 
@@ -178,6 +182,8 @@ QString BuildConnectionString(const QString& kind, const ConnectionSettings& s) 
     if (k == QLatin1String("sybase"))
         return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + ds +
                QStringLiteral(";User ID=") + uid + QStringLiteral(";Connect Timeout=60;") +
+               (s.commandTimeout > 0 ? QStringLiteral("Command Timeout=%1;").arg(s.commandTimeout)
+                                     : QString()) +
                QStringLiteral("Password=") + pwd;
     return QString();
 }

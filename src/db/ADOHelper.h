@@ -48,6 +48,9 @@ struct ConnectionSettings {
     QString database;
     QString userId;
     QString password; // deciphered
+    // Seconds a statement may go unanswered (the optional key CommandTimeout); 0: not set, the
+    // backends then allow 30.
+    int commandTimeout = 0;
 };
 
 // Reads a section as GetConnectionString does; the password is deciphered. Throws on a

@@ -7,6 +7,8 @@
 #include "core/Reporter.h"
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
+#include "db/IniFile.h"
+#include "db/OdbcBackend.h"
 
 #include <QFileInfo>
 
@@ -95,7 +97,17 @@ int configSet(const QStringList& args) {
             line.push_back(static_cast<char>(ch));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        passwordHex = EncipherPassword(QString::fromStdString(line));
+        const QString password = QString::fromStdString(line);
+        const QString problem = UnsavablePassword(password);
+        if (!problem.isEmpty()) { // refused now, not at every login
+            CliError(problem);
+            return kExitFailed;
+        }
+        passwordHex = EncipherPassword(password);
+    }
+    if (!UnsendableLoginValue(userId).isEmpty()) {
+        CliError(UnsendableLoginValue(userId));
+        return kExitFailed;
     }
     WriteSybaseSection(location.path, dataSource, database, userId, passwordHex);
     CliError(QStringLiteral("Saved %1").arg(location.path));

@@ -9,6 +9,7 @@ QueryPtr ExecuteStatement(const QString& connectionString, const QString& statem
     const QHash<QString, QString> connection = ParseConnectionString(connectionString);
     const QString dataSource = connection.value(QStringLiteral("data source"));
     if (IsSqliteDataSource(dataSource))
-        return ExecuteOnSqlite(SqliteDatabasePath(dataSource), statement, control);
+        return ExecuteOnSqlite(SqliteDatabasePath(dataSource), statement, control,
+                               connection.value(QStringLiteral("command timeout")).toInt());
     return ExecuteOnOdbc(connection, statement, control);
 }

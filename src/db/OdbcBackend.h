@@ -2,13 +2,17 @@
 // The server backends, reached through ODBC: Sybase ASE and Microsoft SQL Server over TDS with
 // FreeTDS, Access files with MDBTools.
 //
-//   Provider=Sybase.ASEOLEDBProvider  FreeTDS, TDS 5.0; Data Source host:port, host,port or
-//                                     host (port 5000)
+//   Provider=Sybase.ASEOLEDBProvider  FreeTDS, TDS 5.0; Data Source host:port, host,port,
+//                                     a server entry of freetds.conf, or host (port 5000)
 //   Provider=SQLOLEDB.1               FreeTDS, TDS 7.4, Initial Catalog; port 1433
 //   Provider=Microsoft.ACE.OLEDB.12.0 the MDBTools driver, Data Source = the file
 //
-// Connect Timeout is the login deadline (15 s when absent), enforced here even where the
-// driver would wait for ever. Only reading statements are sent.
+// Connect Timeout is the login deadline (15 s when absent), Command Timeout the statement
+// deadline (30 s when absent); both are enforced here even where the driver would wait for
+// ever. Only reading statements are sent. On Sybase every connection first sets the session
+// (datefirst 7, dateformat ymd, rowcount 0) and asks the server's character set: text in
+// eucgb and gb18030, which FreeTDS passes on unconverted, is decoded here; text that cannot be
+// decoded is an error naming the character set.
 
 #include "db/QueryResult.h"
 
@@ -26,6 +30,13 @@ struct ServerAddress {
 // with a message for an empty or malformed value.
 bool ParseServerAddress(const QString& dataSource, int defaultPort, ServerAddress* address,
                         QString* error);
+
+// Why a password or login name cannot be passed to the driver ("" when it can): FreeTDS ends a
+// braced value at the first "};".
+QString UnsendableLoginValue(const QString& value);
+// Why a password cannot be saved for a login ("" when it can): what the driver cannot pass, and
+// characters outside GBK, the character set config.ini keeps the password in.
+QString UnsavablePassword(const QString& password);
 
 // Runs the statement on the server that the parsed connection string names (keys lowercased,
 // as ParseConnectionString gives them). Throws EDatabaseError naming the server, never the

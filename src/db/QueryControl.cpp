@@ -38,3 +38,46 @@ AbortActionScope::~AbortActionScope() {
     if (m_control)
         m_control->clearAbortAction();
 }
+
+QueryDeadline::QueryDeadline(int seconds, std::function<void()> abort,
+                             std::function<void()> release)
+    : m_seconds(seconds), m_abort(std::move(abort)), m_release(std::move(release)),
+      m_last(std::chrono::steady_clock::now().time_since_epoch().count()) {
+    if (m_seconds > 0)
+        m_thread = std::thread([this] { watch(); });
+}
+
+QueryDeadline::~QueryDeadline() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void QueryDeadline::touch() {
+    m_last.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void QueryDeadline::watch() {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        const Clock::time_point due =
+            Clock::time_point(Clock::duration(m_last.load())) + std::chrono::seconds(m_seconds);
+        if (m_wake.wait_until(lock, due, [this] { return m_finished; }))
+            return;
+        if (Clock::now() >=
+            Clock::time_point(Clock::duration(m_last.load())) + std::chrono::seconds(m_seconds))
+            break;
+    }
+    m_expired.store(true);
+    if (m_abort)
+        m_abort();
+    if (m_wake.wait_for(lock, std::chrono::seconds(kReleaseSeconds), [this] { return m_finished; }))
+        return;
+    if (m_release)
+        m_release();
+}

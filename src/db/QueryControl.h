@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 class QueryControl {
 public:
@@ -52,4 +55,39 @@ public:
 
 private:
     QueryControl* m_control;
+};
+
+// The statement deadline (CommandTimeout): a statement that has not been heard from for the
+// given number of seconds is interrupted by its abort action (the driver's cancel, the embedded
+// engine's interrupt). Should the statement still not return some seconds later (a server that
+// never answers the cancel), the release action runs: it cuts the connection, so that the wait
+// ends. The backend then reports the deadline with expired(); this is an error, not a cancel.
+class QueryDeadline {
+public:
+    static constexpr int kDefaultSeconds = 30;
+    static constexpr int kReleaseSeconds = 3;
+
+    // seconds <= 0: no deadline. The actions run on the deadline's own thread.
+    QueryDeadline(int seconds, std::function<void()> abort, std::function<void()> release = {});
+    ~QueryDeadline(); // after it returns, no action is running or will run
+    QueryDeadline(const QueryDeadline&) = delete;
+    QueryDeadline& operator=(const QueryDeadline&) = delete;
+
+    // Something came from the server: the deadline counts again from now.
+    void touch();
+    bool expired() const { return m_expired.load(); }
+    int seconds() const { return m_seconds; }
+
+private:
+    void watch();
+
+    const int m_seconds;
+    std::function<void()> m_abort;
+    std::function<void()> m_release;
+    std::atomic<bool> m_expired{false};
+    std::atomic<std::chrono::steady_clock::rep> m_last;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    std::thread m_thread;
 };

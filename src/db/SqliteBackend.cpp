@@ -99,10 +99,9 @@ public:
     explicit Connection(const QString& path) {
         const QFileInfo info(path);
         if (!info.exists())
-            throw EDatabaseError(
-                QStringLiteral("The SQLite database file %1 does not exist").arg(path));
+            throw EDatabaseError(QStringLiteral("SQLite 数据库文件 %1 不存在").arg(path));
         if (!info.isFile())
-            throw EDatabaseError(QStringLiteral("%1 is not a SQLite database file").arg(path));
+            throw EDatabaseError(QStringLiteral("%1 不是 SQLite 数据库文件").arg(path));
         const QByteArray file = QFile::encodeName(path);
         const int rc = sqlite3_open_v2(file.constData(), &m_db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -111,8 +110,7 @@ public:
                                      : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw EDatabaseError(
-                QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, msg));
+            throw EDatabaseError(QStringLiteral("无法打开 SQLite 数据库 %1：%2").arg(path, msg));
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
@@ -127,8 +125,7 @@ public:
             sqlite3_free(err);
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw EDatabaseError(
-                QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, msg));
+            throw EDatabaseError(QStringLiteral("无法打开 SQLite 数据库 %1：%2").arg(path, msg));
         }
         RegisterServerFunctions(m_db);
         sqlite3_set_authorizer(m_db, authorize, nullptr);
@@ -139,19 +136,22 @@ public:
 
     sqlite3* db() const { return m_db; }
 
-    // An interrupted statement of a cancelled query ends as cancelled, not as a failure.
-    [[noreturn]] void fail(int rc, const QueryControl* control = nullptr) const {
+    // An interrupted statement of a cancelled query ends as cancelled, not as a failure; one
+    // that ran past its deadline is an error that says so.
+    [[noreturn]] void fail(int rc, const QueryControl* control = nullptr,
+                           const QueryDeadline* deadline = nullptr) const {
         if (control && (rc & 0xff) == SQLITE_INTERRUPT)
             control->throwIfCancelled();
+        if (deadline && deadline->expired() && (rc & 0xff) == SQLITE_INTERRUPT)
+            throw EDatabaseError(
+                QStringLiteral(
+                    "语句在 %1 秒内没有完成，已中止（config.ini [sybase] CommandTimeout）")
+                    .arg(deadline->seconds()));
         QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
         if ((rc & 0xff) == SQLITE_AUTH)
-            msg = QStringLiteral("The statement is refused: the library database is opened "
-                                 "read-only (%1)")
-                      .arg(msg);
+            msg = QStringLiteral("语句被拒绝：图书馆数据库以只读方式打开（%1）").arg(msg);
         else if ((rc & 0xff) == SQLITE_READONLY)
-            msg = QStringLiteral("The statement would change the library database, which is "
-                                 "opened read-only (%1)")
-                      .arg(msg);
+            msg = QStringLiteral("语句会修改以只读方式打开的图书馆数据库（%1）").arg(msg);
         throw EDatabaseError(msg);
     }
 
@@ -190,14 +190,21 @@ QString cellText(sqlite3_stmt* stmt, int col) {
 // Virtual machine instructions between two looks at the control.
 constexpr int kProgressInstructions = 10000;
 
-int progressCheck(void* control) {
-    return static_cast<QueryControl*>(control)->cancelled() ? 1 : 0;
+struct Watch {
+    const QueryControl* control;
+    const QueryDeadline* deadline;
+};
+
+int progressCheck(void* data) {
+    const Watch* w = static_cast<const Watch*>(data);
+    return (w->control && w->control->cancelled()) || w->deadline->expired() ? 1 : 0;
 }
 
 // Rows between two updates of the control's row count.
 constexpr int kProgressRows = 4096;
 
-QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit, QueryControl* control) {
+QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit, QueryControl* control,
+               QueryDeadline* deadline) {
     const int columns = sqlite3_column_count(stmt);
     QStringList names;
     names.reserve(columns);
@@ -212,7 +219,8 @@ QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit, QueryCo
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            conn.fail(rc, control);
+            conn.fail(rc, control, deadline);
+        deadline->touch();
         for (int c = 0; c < columns; ++c)
             result->appendCell(cellText(stmt, c));
         ++rows;
@@ -249,18 +257,22 @@ void RegisterServerFunctions(sqlite3* db) {
                                nullptr, nullptr, nullptr);
 }
 
-QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement, QueryControl* control) {
+QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement, QueryControl* control,
+                         int commandTimeout) {
     if (path.isEmpty())
-        throw EDatabaseError(QStringLiteral("The data source names no SQLite database file "
-                                            "(expected sqlite:PATH)"));
+        throw EDatabaseError(
+            QStringLiteral("数据源没有指定 SQLite 数据库文件（应为 sqlite:路径）"));
     const std::vector<TranslatedStatement> batch = TranslateForSqlite(statement);
     Connection conn(path);
     sqlite3* const db = conn.db();
     // A cancel interrupts the running statement at once. sqlite3_interrupt is forgotten when it
     // comes while no statement runs, so the progress handler looks at the control as well.
     const AbortActionScope abort(control, [db] { sqlite3_interrupt(db); });
-    if (control)
-        sqlite3_progress_handler(db, kProgressInstructions, progressCheck, control);
+    // The deadline interrupts the same way; the progress handler sees both.
+    QueryDeadline deadline(commandTimeout > 0 ? commandTimeout : QueryDeadline::kDefaultSeconds,
+                           [db] { sqlite3_interrupt(db); });
+    Watch watch{control, &deadline};
+    sqlite3_progress_handler(db, kProgressInstructions, progressCheck, &watch);
     // Every statement of the batch is prepared and checked before any runs: one that would
     // write refuses the whole batch.
     struct Prepared {
@@ -284,21 +296,20 @@ QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement, QueryCon
                 break;
             if (!sqlite3_stmt_readonly(stmt->get()))
                 throw EDatabaseError(
-                    QStringLiteral("The statement would change the library "
-                                   "database, which is only read: %1")
+                    QStringLiteral("语句会修改图书馆数据库，而它只供读取：%1")
                         .arg(QString::fromUtf8(sqlite3_sql(stmt->get())).simplified().left(200)));
             prepared.push_back({std::move(stmt), part.rowLimit});
         }
     }
     for (const Prepared& p : prepared) {
         if (sqlite3_column_count(p.stmt->get()) > 0)
-            return fetch(conn, p.stmt->get(), p.rowLimit, control);
+            return fetch(conn, p.stmt->get(), p.rowLimit, control, &deadline);
         for (;;) { // a statement without a result: run it through
             const int s = sqlite3_step(p.stmt->get());
             if (s == SQLITE_DONE)
                 break;
             if (s != SQLITE_ROW)
-                conn.fail(s, control);
+                conn.fail(s, control, &deadline);
         }
     }
     return std::make_unique<QueryResult>(); // the batch had no result set

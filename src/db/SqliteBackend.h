@@ -18,9 +18,10 @@ QString SqliteDatabasePath(const QString& dataSource);
 // translated batch and returns the first result that has columns, every row fetched; then
 // closes the file. A statement that would write fails and changes nothing. Throws
 // EDatabaseError with SQLite's message. A control (may be null) can cancel the statement from
-// another thread (sqlite3_interrupt): it then ends with EQueryCancelled.
+// another thread (sqlite3_interrupt): it then ends with EQueryCancelled. A statement that runs
+// longer than commandTimeout seconds (30 when 0 or less) is interrupted: EDatabaseError.
 QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement,
-                         QueryControl* control = nullptr);
+                         QueryControl* control = nullptr, int commandTimeout = 0);
 
 // The server functions the statements use that SQLite lacks: Str_Replace(x, from, to) (a null
 // "to" removes "from") and getdate() (the program's clock).

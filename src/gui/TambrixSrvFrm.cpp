@@ -1,7 +1,9 @@
 #include "gui/TambrixSrvFrm.h"
 
+#include "core/Errors.h"
 #include "core/Reporter.h"
 #include "db/ADOHelper.h"
+#include "db/OdbcBackend.h"
 #include "gui/GuiApplication.h"
 
 #include <QGridLayout>
@@ -109,6 +111,12 @@ void TFrmTambrixSrv::btnSaveClick() {
         settings.userId = edUserID->text();
         settings.password = edPassword->text();
         settings.database = edDatabase->text();
+        // a value the driver cannot pass is refused here, not at every login; nothing is saved
+        const QString problem = UnsavablePassword(settings.password).isEmpty()
+                                    ? UnsendableLoginValue(settings.userId)
+                                    : UnsavablePassword(settings.password);
+        if (!problem.isEmpty())
+            throw EDatabaseError(problem);
         SaveSybaseSettings(m_configPath, settings);
         Reporter().infoBox(QStringLiteral("温馨提示"), QStringLiteral("保存成功！"));
         closeWindow();

@@ -31,7 +31,7 @@ QString GradeFilterLine(const QString& year) {
 QStringList AllReadersStatement(const QString& rankLine, const QString& grade,
                                 const QString& statusLine) {
     QStringList lines{
-        QStringLiteral(" select po.Org, po.DispName, count(p.CardNo) as minTotal "),
+        QStringLiteral(" select min(po.Org) as Org, po.DispName, count(p.CardNo) as minTotal "),
         QStringLiteral(" from C_Patron p, C_PatronOrg po "),
         QStringLiteral(" where p.Org = po.Org  "),
         rankLine,
@@ -39,7 +39,7 @@ QStringList AllReadersStatement(const QString& rankLine, const QString& grade,
     if (!grade.isEmpty())
         lines.append(GradeFilterLine(grade));
     lines << statusLine << QStringLiteral(" group by po.DispName ")
-          << QStringLiteral(" order by po.Org asc ");
+          << QStringLiteral(" order by 1 ");
     return lines;
 }
 

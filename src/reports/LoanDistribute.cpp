@@ -7,7 +7,7 @@
 
 QStringList LoanDistributeStatement(const QString& rankLine) {
     return {
-        QStringLiteral(" select CardNo,PName, Addr,count(*) as Total "),
+        QStringLiteral(" select CardNo,max(PName) as PName, max(Addr) as Addr,count(*) as Total "),
         QStringLiteral(" from C_Loan as a,C_Patron as b,C_PatronOrg as c"),
         QStringLiteral(" where  b.Org=c.Org and DateRetu is null and a.ID=b.ID "),
         rankLine,

@@ -5,7 +5,8 @@
 QStringList TopReadersStatement(const QDate& start, const QDate& end) {
     return {
         QStringLiteral(" set rowcount 100 "),
-        QStringLiteral(" select PName,CardNo,Addr,Count(a.Id) as Total "),
+        QStringLiteral(
+            " select max(PName) as PName,CardNo,max(Addr) as Addr,Count(a.Id) as Total "),
         QStringLiteral(" from C_Loan as a,C_Patron as b,C_PatronOrg as c "),
         QStringLiteral(" where  a.Id=b.Id  and  b.Org=c.Org "),
         QStringLiteral(" and  (DateLoan between '") + StartOfDayText(start) + QStringLiteral("'"),

@@ -196,10 +196,10 @@ void TestDbCommands::checkFailsWithTheMessage_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("missing file") << "sqlite:/nonexistent/demo.sqlite"
                                   << "sqlite"
-                                  << "/nonexistent/demo.sqlite does not exist";
+                                  << "/nonexistent/demo.sqlite 不存在";
     QTest::newRow("no server") << ""
                                << "odbc"
-                               << "data source is empty";
+                               << "数据源为空";
     QTest::newRow("closed port") << "127.0.0.1:1"
                                  << "odbc"
                                  << "127.0.0.1:1";
@@ -292,7 +292,7 @@ void TestDbCommands::sqlErrors_data() {
     QTest::newRow("unknown table") << QStringList{"sql", "--statement", "select * from C_Loans"}
                                    << 1 << "no such table: C_Loans";
     QTest::newRow("write") << QStringList{"sql", "--statement", "delete from C_Loan"} << 1
-                           << "would change the library database";
+                           << "语句会修改图书馆数据库";
 }
 
 void TestDbCommands::sqlErrors() {

@@ -299,10 +299,11 @@ void TestDialectStatements::statements_data() {
     // ---- loan count distribution ----------------------------------------------------------
     for (const RankChoice& r : ranks) {
         Case c;
-        c.statement = lines({" select CardNo,PName, Addr,count(*) as Total ",
-                             " from C_Loan as a,C_Patron as b,C_PatronOrg as c",
-                             " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID ", r.line,
-                             " group by CardNo", " order by Total desc"});
+        c.statement =
+            lines({" select CardNo,max(PName) as PName, max(Addr) as Addr,count(*) as Total ",
+                   " from C_Loan as a,C_Patron as b,C_PatronOrg as c",
+                   " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID ", r.line,
+                   " group by CardNo", " order by Total desc"});
         c.direct = QStringLiteral("select p.CardNo, p.PName, p.Addr, count(*) from C_Loan l join "
                                   "C_Patron p on p.Id = l.Id join C_PatronOrg po on po.Org = "
                                   "p.Org where l.DateRetu is null%1 group by p.CardNo")
@@ -332,12 +333,12 @@ void TestDialectStatements::statements_data() {
          " and po.Rank = 3 and p.Status = 0"},
     };
     for (const ReaderFilter& f : filters) {
-        QStringList l{" select po.Org, po.DispName, count(p.CardNo) as minTotal ",
+        QStringList l{" select min(po.Org) as Org, po.DispName, count(p.CardNo) as minTotal ",
                       " from C_Patron p, C_PatronOrg po ", " where p.Org = po.Org  ", f.rank};
         if (!f.grade.isEmpty())
             l.append(f.grade);
         l << f.status << " group by po.DispName "
-          << " order by po.Org asc ";
+          << " order by 1 ";
         Case c;
         c.statement = lines(l);
         c.direct = QStringLiteral("select po.Org, po.DispName, count(*) from C_Patron p join "
@@ -380,7 +381,8 @@ void TestDialectStatements::statements_data() {
     {
         Case c;
         c.statement = lines(
-            {" set rowcount 100 ", " select PName,CardNo,Addr,Count(a.Id) as Total ",
+            {" set rowcount 100 ",
+             " select max(PName) as PName,CardNo,max(Addr) as Addr,Count(a.Id) as Total ",
              " from C_Loan as a,C_Patron as b,C_PatronOrg as c ",
              " where  a.Id=b.Id  and  b.Org=c.Org ", " and  (DateLoan between '" + S + " 00:00:00'",
              " and '" + E + " 23:59:59') ", " group by CardNo ", " order by Total  desc "});
@@ -573,9 +575,9 @@ void TestDialectStatements::statusFilterOfEveryChoice_data() {
 void TestDialectStatements::statusFilterOfEveryChoice() {
     QFETCH(QString, code);
     const QString statement =
-        lines({" select po.Org, po.DispName, count(p.CardNo) as minTotal ",
+        lines({" select min(po.Org) as Org, po.DispName, count(p.CardNo) as minTotal ",
                " from C_Patron p, C_PatronOrg po ", " where p.Org = po.Org  ", QString(),
-               " and  p.Status = " + code, " group by po.DispName ", " order by po.Org asc "});
+               " and  p.Status = " + code, " group by po.DispName ", " order by 1 "});
     QueryPtr q = OpenQuery(SybaseKind(), statement);
     int total = 0;
     for (int r = 0; r < q->recordCount(); ++r)

@@ -168,12 +168,12 @@ void TestOdbcBackend::providers_data() {
     QTest::addColumn<QString>("connectionString");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty string") << ""
-                                  << "names no provider";
+                                  << "没有指定提供者";
     QTest::newRow("unknown provider")
         << "Provider=Oracle.OLEDB;Data Source=db;Password=" + kPassword
-        << "Unknown provider 'Oracle.OLEDB'";
-    QTest::newRow("sybase without data source") << sybase(QString()) << "data source is empty";
-    QTest::newRow("bad port") << sybase(QStringLiteral("db:99999")) << "Invalid port";
+        << "未知的提供者“Oracle.OLEDB”";
+    QTest::newRow("sybase without data source") << sybase(QString()) << "数据源为空";
+    QTest::newRow("bad port") << sybase(QStringLiteral("db:99999")) << "端口“99999”无效";
 }
 
 void TestOdbcBackend::providers() {
@@ -191,7 +191,7 @@ void TestOdbcBackend::writesAreNeverSent() {
     // refused before any connection: the server named here does not exist
     const QString m =
         failure(sybase(QStringLiteral("192.0.2.1:5000")), QStringLiteral("select 1 delete C_Loan"));
-    QVERIFY2(m.contains(QLatin1String("Only reading statements")), qPrintable(m));
+    QVERIFY2(m.contains(QStringLiteral("只向图书馆数据库发送读取数据的语句")), qPrintable(m));
 }
 
 void TestOdbcBackend::accessNeedsMdbTools() {

@@ -25,11 +25,11 @@ namespace {
 const QDate kStart(2024, 2, 29);
 const QDate kEnd(2024, 3, 31);
 
-const QString kAllHead1 = " select po.Org, po.DispName, count(p.CardNo) as minTotal ";
+const QString kAllHead1 = " select min(po.Org) as Org, po.DispName, count(p.CardNo) as minTotal ";
 const QString kAllHead2 = " from C_Patron p, C_PatronOrg po ";
 const QString kAllHead3 = " where p.Org = po.Org  ";
 const QString kAllTail1 = " group by po.DispName ";
-const QString kAllTail2 = " order by po.Org asc ";
+const QString kAllTail2 = " order by 1 ";
 
 QStringList balanceLines(const QString& filter) {
     return {" select CardNo, PName, DispName, Addr, pBalance,  Status = ",
@@ -140,15 +140,16 @@ void TestReaderReports::lines_data() {
                                                " order by minTotal desc "};
 
     // ---- top 100: the row limit first ----
-    QTest::newRow("top readers") << TopReadersStatement(kStart, kEnd)
-                                 << QStringList{" set rowcount 100 ",
-                                                " select PName,CardNo,Addr,Count(a.Id) as Total ",
-                                                " from C_Loan as a,C_Patron as b,C_PatronOrg as c ",
-                                                " where  a.Id=b.Id  and  b.Org=c.Org ",
-                                                " and  (DateLoan between '2024-02-29 00:00:00'",
-                                                " and '2024-03-31 23:59:59') ",
-                                                " group by CardNo ",
-                                                " order by Total  desc "};
+    QTest::newRow("top readers")
+        << TopReadersStatement(kStart, kEnd)
+        << QStringList{" set rowcount 100 ",
+                       " select max(PName) as PName,CardNo,max(Addr) as Addr,Count(a.Id) as Total ",
+                       " from C_Loan as a,C_Patron as b,C_PatronOrg as c ",
+                       " where  a.Id=b.Id  and  b.Org=c.Org ",
+                       " and  (DateLoan between '2024-02-29 00:00:00'",
+                       " and '2024-03-31 23:59:59') ",
+                       " group by CardNo ",
+                       " order by Total  desc "};
     QTest::newRow("top books") << TopBooksStatement(kStart, kEnd)
                                << QStringList{" set rowcount 100",
                                               " select convert(nvarchar(255),F200) as F200, ",

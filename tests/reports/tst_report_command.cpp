@@ -91,7 +91,7 @@ void TestReportCommand::sql_data() {
            " group by FullName\r\n order by Total  desc\r\n";
     QTest::newRow("distribution, letter code quoted")
         << QStringList{"loan-distribute", "--rank", "T2"}
-        << " select CardNo,PName, Addr,count(*) as Total \r\n"
+        << " select CardNo,max(PName) as PName, max(Addr) as Addr,count(*) as Total \r\n"
            " from C_Loan as a,C_Patron as b,C_PatronOrg as c\r\n"
            " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID \r\n and Rank = 'T2'\r\n"
            " group by CardNo\r\n order by Total desc\r\n";

@@ -170,7 +170,7 @@ void TestReportStatements::lines_data() {
     // ---- loan count distribution ----
     QTest::newRow("distribution, all types")
         << LoanDistributeStatement(QString())
-        << QStringList{" select CardNo,PName, Addr,count(*) as Total ",
+        << QStringList{" select CardNo,max(PName) as PName, max(Addr) as Addr,count(*) as Total ",
                        " from C_Loan as a,C_Patron as b,C_PatronOrg as c",
                        " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID ",
                        "",
@@ -178,7 +178,7 @@ void TestReportStatements::lines_data() {
                        " order by Total desc"};
     QTest::newRow("distribution, type 2")
         << LoanDistributeStatement(RankFilterLine("2"))
-        << QStringList{" select CardNo,PName, Addr,count(*) as Total ",
+        << QStringList{" select CardNo,max(PName) as PName, max(Addr) as Addr,count(*) as Total ",
                        " from C_Loan as a,C_Patron as b,C_PatronOrg as c",
                        " where  b.Org=c.Org and DateRetu is null and a.ID=b.ID ",
                        " and Rank = 2",

@@ -1,0 +1,123 @@
+// Deadlines: a server that stalls at the login, after it or on a statement, and never answers
+// the cancel, fails with a clear error soon after the deadline; the embedded engine interrupts
+// a statement that runs past it. Its own program: these cases wait on purpose.
+
+#include "TdsServer.h"
+#include "common/DemoFixture.h"
+#include "core/Errors.h"
+#include "db/DbBackend.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    QString message;
+    bool cancelled = false;
+    qint64 ms = 0;
+};
+
+Outcome runTimed(const QString& cs, const QString& sql) {
+    Outcome o;
+    QElapsedTimer t;
+    t.start();
+    try {
+        ExecuteStatement(cs, sql);
+    } catch (const EQueryCancelled& e) {
+        o.cancelled = true;
+        o.message = e.message();
+    } catch (const EDatabaseError& e) {
+        o.message = e.message();
+    }
+    o.ms = t.elapsed();
+    return o;
+}
+
+} // namespace
+
+class TestTdsDeadline : public QObject {
+    Q_OBJECT
+private slots:
+    void stalledLogin();
+    void stalledStatement_data();
+    void stalledStatement();
+    void stalledStatementWithTheDefaultDeadline();
+    void embeddedEngineStatementPastTheDeadline();
+};
+
+void TestTdsDeadline::stalledLogin() {
+    QJsonObject s = Scenario(QStringLiteral("cp936"));
+    s.insert(QStringLiteral("stall"), QStringLiteral("login"));
+    TdsServer server(s);
+    QVERIFY(server.start());
+    const Outcome o = runTimed(ServerConnection(server.dataSource(), kTdsPassword, 2), "select 1");
+    QVERIFY2(o.ms >= 1900 && o.ms < 8000, qPrintable(QString::number(o.ms)));
+    QVERIFY2(o.message.contains(QStringLiteral("Connect Timeout")), qPrintable(o.message));
+    QVERIFY(!o.cancelled);
+}
+
+void TestTdsDeadline::stalledStatement_data() {
+    QTest::addColumn<QString>("stall");
+    QTest::addColumn<int>("connectTimeout");
+    QTest::addColumn<int>("commandTimeout");
+    QTest::addColumn<QString>("deadline");
+    // the driver sends a query of its own right after the login acknowledgement, before it
+    // returns: a server silent from there on meets the login's deadline
+    QTest::newRow("after the login acknowledgement")
+        << "after_login" << 2 << 30 << "Connect Timeout";
+    QTest::newRow("on the statement, the cancel never answered")
+        << "statement" << 10 << 2 << "CommandTimeout";
+}
+
+void TestTdsDeadline::stalledStatement() {
+    QFETCH(QString, stall);
+    QFETCH(int, connectTimeout);
+    QFETCH(int, commandTimeout);
+    QFETCH(QString, deadline);
+    const QString sql = QStringLiteral("select Id from C_Loan");
+    QJsonObject a = Answer(sql, {{"Id", "int"}}, {{1}});
+    QJsonObject s = Scenario(QStringLiteral("cp936"), {a});
+    if (stall == QLatin1String("statement")) {
+        a.insert(QStringLiteral("stall"), true);
+        s = Scenario(QStringLiteral("cp936"), {a});
+    } else {
+        s.insert(QStringLiteral("stall"), stall);
+    }
+    TdsServer server(s);
+    QVERIFY(server.start());
+    const Outcome o = runTimed(
+        ServerConnection(server.dataSource(), kTdsPassword, connectTimeout, commandTimeout), sql);
+    QVERIFY2(o.ms >= 1900 && o.ms < 10000, qPrintable(QString::number(o.ms)));
+    QVERIFY2(o.message.contains(deadline), qPrintable(o.message));
+    QVERIFY2(o.message.contains(server.dataSource()), qPrintable(o.message));
+    QVERIFY(!o.cancelled);
+}
+
+void TestTdsDeadline::stalledStatementWithTheDefaultDeadline() {
+    // no CommandTimeout: 30 seconds, and the error well before 45
+    const QString sql = QStringLiteral("select Id from C_Loan");
+    QJsonObject a = Answer(sql, {{"Id", "int"}}, {{1}});
+    a.insert(QStringLiteral("stall"), true);
+    TdsServer server(Scenario(QStringLiteral("cp936"), {a}));
+    QVERIFY(server.start());
+    const Outcome o = runTimed(ServerConnection(server.dataSource()), sql);
+    QVERIFY2(o.ms >= 29900 && o.ms < 45000, qPrintable(QString::number(o.ms)));
+    QVERIFY2(o.message.contains(QStringLiteral("30")), qPrintable(o.message));
+}
+
+void TestTdsDeadline::embeddedEngineStatementPastTheDeadline() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    ConnectionSettings s;
+    s.dataSource = QStringLiteral("sqlite:") + demo.dbPath;
+    s.commandTimeout = 2;
+    const Outcome o = runTimed(BuildConnectionString(SybaseKind(), s),
+                               QStringLiteral("select count(*) from C_Loan a, C_Loan b, C_Loan c"));
+    QVERIFY2(o.ms >= 1900 && o.ms < 8000, qPrintable(QString::number(o.ms)));
+    QVERIFY2(o.message.contains(QStringLiteral("CommandTimeout")), qPrintable(o.message));
+    QVERIFY(!o.cancelled);
+}
+
+QTEST_GUILESS_MAIN(TestTdsDeadline)
+#include "tst_tds_deadline.moc"
