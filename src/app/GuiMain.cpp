@@ -3,6 +3,7 @@
 #include "app/MainFrm.h"
 #include "core/Reporter.h"
 #include "gui/GuiApplication.h"
+#include "gui/GuiExport.h"
 #include "gui/GuiSkin.h"
 
 int RunGui(int argc, char** argv) {
@@ -11,6 +12,9 @@ int RunGui(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("11.16"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tambrix-stats"));
     QApplication::setWindowIcon(ProgramIcon());
+    // Workbooks exported in earlier sessions and handed to an application are not needed any
+    // more.
+    EmptyExportFolder();
 
     GuiReporter reporter;
     SetUserReporter(&reporter);
