@@ -109,8 +109,8 @@ void copyWorkbook(const QString& from, const QString& to) {
 // Offers "另存为"; returns where the workbook ends up.
 QString offerSaveAs(const QString& path, const QString& name, QWidget* parent) {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested =
-        QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(name + QStringLiteral(".xlsx"));
+    const QString folder = !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
+    const QString suggested = QDir(folder).filePath(name + QStringLiteral(".xlsx"));
     const QString target = chooseSaveAs(parent, suggested);
     if (target.isEmpty()) {
         Reporter().infoBox(QStringLiteral("温馨提示"),

@@ -61,6 +61,7 @@ private slots:
     void windowMenuListsAndArrangesTheWindows();
     void widthsFitAndDraggedWidthsStay_data();
     void widthsFitAndDraggedWidthsStay();
+    void holdingsColumnsFitTheImportAndKeepTheDrag();
     void qtTextsAreChinese_data();
     void qtTextsAreChinese();
     void keyboard_data();
@@ -179,6 +180,30 @@ void TestGuiEveryday::widthsFitAndDraggedWidthsStay() {
             QVERIFY2(view->columnWidth(c) >= text + 6, qPrintable(view->grid()->cell(c, 1)));
         }
     }
+}
+
+void TestGuiEveryday::holdingsColumnsFitTheImportAndKeepTheDrag() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    BatchWindow::SetFileChooser(
+        [](QWidget*) { return QStringLiteral(TAMBRIX_TEST_DATA "/isbn_list.xlsx"); });
+    QVERIFY(clickLeaf("查询Excel中未馆藏图书"));
+    QWidget* w = activeMdiChild();
+    auto* view = control<GridView>(w, "sg");
+    control<QPushButton>(w, "btnImportToSG")->click();
+    BatchWindow::SetFileChooser({});
+    const ResultGrid* grid = view->grid();
+    QVERIFY(grid->rowCount() > 2 && grid->colCount() > 3);
+    // The ISBN and the other columns of the sheet show their cells whole.
+    for (int c = 2; c < grid->colCount(); ++c)
+        for (int r = 0; r < grid->rowCount(); ++r)
+            QVERIFY2(view->columnWidth(c) >=
+                         view->fontMetrics().horizontalAdvance(grid->cell(c, r)),
+                     qPrintable(grid->cell(c, r)));
+    view->horizontalHeader()->resizeSection(2, 333);
+    control<QPushButton>(w, "btnCheck")->click();
+    QCOMPARE(grid->cell(1, 1).isEmpty(), false); // the run went through
+    QCOMPARE(view->columnWidth(2), 333);
 }
 
 void TestGuiEveryday::qtTextsAreChinese_data() {
