@@ -149,9 +149,8 @@ void GridView::gridWidthsChanged() {
 QString GridView::selectedRowsText() const {
     QList<int> rows;
     if (selectionModel()) {
-        for (const QModelIndex& i : selectionModel()->selectedIndexes())
-            if (!rows.contains(i.row()))
-                rows.append(i.row());
+        for (const QModelIndex& i : selectionModel()->selectedRows())
+            rows.append(i.row());
     }
     if (rows.isEmpty() && currentIndex().isValid())
         rows.append(currentIndex().row());
@@ -176,7 +175,8 @@ QMenu* GridView::createContextMenu(QWidget* parent) {
     QAction* copy = menu->addAction(QStringLiteral("复制"), this, &GridView::copySelection);
     copy->setObjectName(QStringLiteral("actCopy"));
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(!selectedRowsText().isEmpty());
+    copy->setEnabled(m_grid->rowCount() > 1 &&
+                     (selectionModel()->hasSelection() || currentIndex().isValid()));
     QPushButton* exportButton = exportButtonOf(this);
     QAction* exportAction = menu->addAction(QStringLiteral("导出Excel"));
     exportAction->setObjectName(QStringLiteral("actExport"));
