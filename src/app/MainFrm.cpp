@@ -13,8 +13,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -23,11 +25,13 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int kTreeWidth = 230;
 constexpr int kClearMemoryInterval = 5000; // ms
+constexpr int kCascadeStep = 24;           // px between two cascaded child windows
 
 // The report tree: four groups, each with its leaves, in this order. The image is the group's
 // index in the tree's image list.
@@ -147,8 +151,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_table(ReportWindowT
 
 TFrmMain::~TFrmMain() {
     // The children go with the window; the tree's viewport must not call back meanwhile.
-    if (sTreeView1)
+    if (sTreeView1) {
         sTreeView1->viewport()->removeEventFilter(this);
+        sTreeView1->removeEventFilter(this);
+    }
 }
 
 void TFrmMain::buildMenu() {
@@ -170,6 +176,45 @@ void TFrmMain::buildMenu() {
         const auto handler = item.handler;
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    }
+    buildWindowMenu();
+}
+
+void TFrmMain::buildWindowMenu() {
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
+    m_windowMenu->setObjectName(QStringLiteral("Window"));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { fillWindowMenu(); });
+    fillWindowMenu();
+}
+
+void TFrmMain::fillWindowMenu() {
+    m_windowMenu->clear();
+    QAction* cascade = m_windowMenu->addAction(QStringLiteral("层叠(&C)"));
+    cascade->setObjectName(QStringLiteral("Cascade"));
+    connect(cascade, &QAction::triggered, this, [this] { cascadeChildren(); });
+    QAction* tile = m_windowMenu->addAction(QStringLiteral("平铺(&T)"));
+    tile->setObjectName(QStringLiteral("Tile"));
+    connect(tile, &QAction::triggered, this, [this] { m_mdiArea->tileSubWindows(); });
+    if (!m_mdiArea)
+        return;
+    const QList<QMdiSubWindow*> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    bool separated = false;
+    for (QMdiSubWindow* sub : subs) {
+        if (!sub->widget() || !isOpen(sub->widget()))
+            continue;
+        if (!separated) {
+            m_windowMenu->addSeparator();
+            separated = true;
+        }
+        QAction* item = m_windowMenu->addAction(sub->widget()->windowTitle());
+        item->setObjectName(QStringLiteral("WindowItem"));
+        item->setCheckable(true);
+        item->setChecked(sub == m_mdiArea->activeSubWindow());
+        QPointer<QWidget> window = sub->widget();
+        connect(item, &QAction::triggered, this, [this, window] {
+            if (isOpen(window))
+                bringToFront(window);
+        });
     }
 }
 
@@ -200,8 +245,10 @@ void TFrmMain::buildTree() {
         if (group.image == 5)
             addLeaf(node, QString::fromUtf8(kPendingLeaf), false);
     }
-    // A click anywhere in the tree, blank area included, acts on the selected node.
+    // A click anywhere in the tree, blank area included, acts on the selected node; Enter or
+    // Space on a node acts like a click.
     sTreeView1->viewport()->installEventFilter(this);
+    sTreeView1->installEventFilter(this);
 }
 
 QTreeWidgetItem* TFrmMain::addGroup(const QString& text, int image) {
@@ -271,6 +318,15 @@ void TFrmMain::FormShow() {
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (sTreeView1 && watched == sTreeView1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+             key->key() == Qt::Key_Space) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            RunGuarded([this] { sTreeView1Click(); });
+            return true;
+        }
+    }
     if (!sTreeView1 || watched != sTreeView1->viewport())
         return QMainWindow::eventFilter(watched, event);
     const QEvent::Type type = event->type();
@@ -338,6 +394,7 @@ QWidget* TFrmMain::ShowMDI(QWidget* (*create)(QWidget* owner), QPointer<QWidget>
     QWidget* window = create(this);
     reference = window;
     QMdiSubWindow* sub = addChild(window);
+    placeChild(sub);
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
     return window;
@@ -370,6 +427,41 @@ QMdiSubWindow* TFrmMain::addChild(QWidget* window) {
             sub->resize(outer);
     }
     return sub;
+}
+
+void TFrmMain::placeChild(QMdiSubWindow* sub) {
+    int others = 0;
+    for (QMdiSubWindow* other : m_mdiArea->subWindowList())
+        if (other != sub && !other->isHidden())
+            ++others;
+    placeInCascade(sub, others);
+}
+
+void TFrmMain::cascadeChildren() {
+    int place = 0;
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub->isHidden())
+            continue;
+        if (sub->isMinimized() || sub->isMaximized())
+            sub->showNormal();
+        placeInCascade(sub, place++);
+        sub->raise();
+    }
+}
+
+void TFrmMain::placeInCascade(QMdiSubWindow* sub, int place) {
+    const QSize area = m_mdiArea->viewport()->size();
+    if (area.isEmpty())
+        return;
+    if (sub->minimumSize() != sub->maximumSize())
+        sub->resize(sub->size().boundedTo(area));
+    const QSize size = sub->size();
+    const int others = place;
+    // How many steps of the cascade fit; the cascade starts again at the top left after that.
+    const int room = std::min((area.width() - size.width()) / kCascadeStep,
+                              (area.height() - size.height()) / kCascadeStep);
+    const int step = room > 0 ? others % (room + 1) : 0;
+    sub->move(step * kCascadeStep, step * kCascadeStep);
 }
 
 void TFrmMain::bringToFront(QWidget* window) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QSplitter;
 class QTimer;
@@ -51,6 +52,9 @@ protected:
 private:
     void FormShow();
     void buildMenu();
+    // "窗口": 层叠, 平铺 and the open child windows, the active one checked.
+    void buildWindowMenu();
+    void fillWindowMenu();
     void buildTree();
     QTreeWidgetItem* addGroup(const QString& text, int image);
     void addLeaf(QTreeWidgetItem* group, const QString& text, bool enabled = true);
@@ -60,11 +64,19 @@ private:
     QWidget* ShowMDI(QWidget* (*create)(QWidget* owner), QPointer<QWidget>& reference);
     QMdiSubWindow* addChild(QWidget* window);
     void bringToFront(QWidget* window);
+    // Puts a new child wholly inside the visible client area: the next place of a cascade
+    // that starts again at the top left when it would run out of the area; a window larger
+    // than the area (and resizable) is made to fit.
+    void placeChild(QMdiSubWindow* sub);
+    // 层叠: every open child in that cascade, the active one in front.
+    void cascadeChildren();
+    void placeInCascade(QMdiSubWindow* sub, int place);
 
     QMdiArea* m_mdiArea = nullptr;
     QTreeWidget* sTreeView1 = nullptr;
     QSplitter* sSplitter1 = nullptr;
     QTimer* tmClearMemory = nullptr;
+    QMenu* m_windowMenu = nullptr;
     QList<QIcon> ImgList; // the tree's six 20 x 20 images
 
     std::vector<ReportWindowEntry> m_table;

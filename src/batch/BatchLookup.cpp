@@ -2,6 +2,7 @@
 
 #include "batch/WorkbookReader.h"
 #include "core/Errors.h"
+#include "core/Reporter.h"
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/QueryResult.h"
@@ -159,7 +160,11 @@ void BatchLookup::layOutSheet(const SheetCells& sheet) {
     if (!books)
         m_grid.setColCount(m + 2);
     m_grid.setRowCount(n);
+    m_imported = true;
     setTotal(QString::number(m_grid.rowCount() - 1));
+    // A new list: the counters of an earlier run no longer apply.
+    setYes(QStringLiteral("0"));
+    setNo(QStringLiteral("0"));
 
     // The title row: sheet column k gives the header of grid column k (books) or k + 1.
     const int shift = books ? 0 : 1;
@@ -268,6 +273,11 @@ void BatchLookup::holdingsRowStep(const QString& connectionString, int row, cons
 void BatchLookup::runLookups() {
     if (isBusy())
         return;
+    if (!m_imported) {
+        Reporter().infoBox(QStringLiteral("温馨提示"),
+                           QStringLiteral("还没有导入数据，请先点击“1.导入数据”选择Excel文件。"));
+        return;
+    }
     QPointer<BatchLookup> alive(this);
     m_stopRequested = false;
     ActivityScope scope(this, BatchActivity::Running);

@@ -68,6 +68,8 @@ public:
     // going.
     void importSheet(const SheetCells& sheet);
 
+    // Before any import there is no list to look up: the user is told so (an information box)
+    // and nothing changes.
     // RunLookups (does nothing while an import or a run is going): every data row's key looked up,
     // the outcome written into its row. An error while a row's statement runs ends the run at that
     // row and is passed on; the rows done keep their outcomes, the clock stops, the job is idle
@@ -127,5 +129,6 @@ private:
     BatchActivity m_activity = BatchActivity::Idle;
     int m_held = 0;
     int m_notHeld = 0;
+    bool m_imported = false; // a list has been imported into the grid
     QTimer m_timer;
 };

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,8 +119,10 @@ QLabel* BatchWindow::addCounter(QHBoxLayout* row, const QString& caption, const 
     font.setBold(true);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: red;"));
-    label->setMinimumWidth(60);
+    // Room for six digits, and a gap before the next caption.
+    label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("888888")) + 4);
     row->addWidget(label);
+    row->addSpacing(12);
     return label;
 }
 
@@ -155,7 +158,7 @@ void BatchWindow::StopWork() {
 void BatchWindow::btnExportToExcelClick() {
     if (m_job.isBusy())
         return;
-    ExportGridsToExcel({&m_job.grid()}, this);
+    ExportGridsToExcel({&m_job.grid()}, this, windowTitle());
 }
 
 void BatchWindow::activityChanged(BatchActivity activity) {

@@ -1,6 +1,13 @@
 #include "batch/NoCollectionFrm.h"
 
+#include "report/SGridHelper.h"
+
 #include <QPushButton>
+#include <algorithm>
+
+namespace {
+constexpr int kWidestSheetColumn = 300; // px; longer titles are cut rather than the grid
+} // namespace
 
 TFrmNoCollection::TFrmNoCollection(QWidget* owner)
     : BatchWindow(owner, BatchKind::Holdings, QStringLiteral("FrmNoCollection"),
@@ -10,6 +17,20 @@ TFrmNoCollection::TFrmNoCollection(QWidget* owner)
                   QStringLiteral("2.查询馆藏")) {
     connectClick(m_btnCheck, [this] { btnCheckAClick(); });
     connectClick(m_btnBreak, [this] { btnImportPausedClick(); });
+    // The sheet's columns (ISBN, title, ...) get widths that fit what was imported.
+    connect(&job(), &BatchLookup::activityChanged, this, [this](BatchActivity activity) {
+        if (activity == BatchActivity::Idle && m_importing)
+            fitSheetColumns();
+        m_importing = activity == BatchActivity::Importing;
+    });
+}
+
+void TFrmNoCollection::fitSheetColumns() {
+    ResultGrid& grid = job().grid();
+    for (int c = 2; c < grid.colCount(); ++c) {
+        const int fit = TextPixelWidth(LongestCellText(grid, c, 0)) + 3;
+        grid.setColWidth(c, std::clamp(fit, ResultGrid::kDefaultColWidth, kWidestSheetColumn));
+    }
 }
 
 void TFrmNoCollection::btnCheckAClick() {

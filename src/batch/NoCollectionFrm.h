@@ -12,4 +12,7 @@ public:
 private:
     void btnCheckAClick();
     void btnImportPausedClick();
+    void fitSheetColumns();
+
+    bool m_importing = false;
 };

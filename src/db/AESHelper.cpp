@@ -41,7 +41,7 @@ QByteArray runBlocks(const EVP_CIPHER* cipher, const QByteArray& key, const QByt
     int len = 0, tail = 0;
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, nullptr, encrypt ? 1 : 0) != 1)
-        throw EAESError(QStringLiteral("Cipher not available"));
+        throw EAESError(QStringLiteral("密码算法不可用"));
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
                          reinterpret_cast<const unsigned char*>(in.constData()),

@@ -1,8 +1,11 @@
 #include "gui/GuiApplication.h"
 
 #include "core/Errors.h"
+#include "gui/GuiSkin.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -20,12 +23,21 @@ QString boxText(QString text) {
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, boxText(text), QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
+    // Wide enough for the whole title beside the title bar's buttons ("温馨提示" over a short
+    // "保存成功！").
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(title) * 2 + 160;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 
 } // namespace
 
-TambrixApplication::TambrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TambrixApplication::TambrixApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    UseChineseInterface();
+}
 
 bool TambrixApplication::notify(QObject* receiver, QEvent* event) {
     try {

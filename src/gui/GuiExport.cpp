@@ -5,15 +5,15 @@
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <exception>
 
@@ -23,10 +23,15 @@ WorkbookOpener g_opener;
 SaveAsChooser g_chooser;
 QString g_folder;
 
+const QString kXlsxType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+constexpr int kToolTimeout = 5000;   // ms for xdg-mime to answer and xdg-open to start
+constexpr int kOpenerVerdict = 2000; // ms within which a failing xdg-open reports its failure
+
 bool openWithDesktop(const QString& path) {
     if (g_opener)
         return g_opener(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return OpenWithDesktopApplication(path);
 }
 
 QString chooseSaveAs(QWidget* parent, const QString& suggested) {
@@ -45,17 +50,36 @@ QString namePart(const QList<const ResultGrid*>& grids) {
                 part += ch;
         part += QLatin1Char('-');
     }
+    part.chop(1);
     return part;
 }
 
+// The base name as a file name: characters that no file name may hold become '_'.
+QString fileNameOf(const QString& baseName, const QList<const ResultGrid*>& grids) {
+    QString name = baseName.trimmed();
+    for (QChar& ch : name)
+        if (ch.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
+    if (name.startsWith(QLatin1Char('.'))) // no hidden file, no "." or ".."
+        name[0] = QLatin1Char('_');
+    if (name.isEmpty())
+        name = namePart(grids);
+    return name.isEmpty() ? QStringLiteral("export") : name;
+}
+
+QString exportFolder() {
+    return g_folder.isEmpty() ? DefaultExportFolder() : g_folder;
+}
+
 // Creates an empty file under a fresh name (owner-only on POSIX) and returns its path.
-QString freshWorkbookPath(const QList<const ResultGrid*>& grids) {
-    const QString folder = g_folder.isEmpty() ? QDir::tempPath() : g_folder;
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("tambrix-") + namePart(grids) +
-                                              QStringLiteral("XXXXXX.xlsx")));
+QString freshWorkbookPath(const QString& name) {
+    const QString folder = exportFolder();
+    if (g_folder.isEmpty())
+        QDir().mkpath(folder);
+    QTemporaryFile file(QDir(folder).filePath(name + QStringLiteral("-XXXXXX.xlsx")));
     file.setAutoRemove(false);
     if (!file.open())
-        throw EWorkbookError(QStringLiteral("Cannot create a file in %1: %2")
+        throw EWorkbookError(QStringLiteral("无法在 %1 中建立文件：%2")
                                  .arg(QDir::toNativeSeparators(folder), file.errorString()));
     const QString path = file.fileName();
     file.close();
@@ -66,39 +90,72 @@ QString freshWorkbookPath(const QList<const ResultGrid*>& grids) {
 void copyWorkbook(const QString& from, const QString& to) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        throw EWorkbookError(QStringLiteral("Cannot read %1: %2")
+        throw EWorkbookError(QStringLiteral("无法读取 %1：%2")
                                  .arg(QDir::toNativeSeparators(from), in.errorString()));
     QSaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
-        throw EWorkbookError(QStringLiteral("Cannot write %1: %2")
-                                 .arg(QDir::toNativeSeparators(to), out.errorString()));
+        throw EWorkbookError(
+            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(to), out.errorString()));
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
             break;
     }
     if (in.error() != QFile::NoError || !out.commit())
-        throw EWorkbookError(QStringLiteral("Cannot write %1: %2")
-                                 .arg(QDir::toNativeSeparators(to), out.errorString()));
+        throw EWorkbookError(
+            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(to), out.errorString()));
 }
 
-void offerSaveAs(const QString& path, const QList<const ResultGrid*>& grids, QWidget* parent) {
+// Offers "另存为"; returns where the workbook ends up.
+QString offerSaveAs(const QString& path, const QString& name, QWidget* parent) {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString baseName = namePart(grids);
-    baseName.chop(1);
-    if (baseName.isEmpty())
-        baseName = QStringLiteral("export");
-    const QString suggested =
-        QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(baseName + QStringLiteral(".xlsx"));
+    const QString folder = !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
+    const QString suggested = QDir(folder).filePath(name + QStringLiteral(".xlsx"));
     const QString target = chooseSaveAs(parent, suggested);
     if (target.isEmpty()) {
         Reporter().infoBox(QStringLiteral("温馨提示"),
-                           QStringLiteral("没有程序可以打开导出的工作簿，它保存在：\n") +
-                               QDir::toNativeSeparators(path));
-        return;
+                           QStringLiteral("没有程序可以打开导出的工作簿，也没有另存。"
+                                          "它暂存在：\n") +
+                               QDir::toNativeSeparators(path) +
+                               QStringLiteral("\n程序下次启动时会清除这个文件夹。"));
+        return path;
     }
-    if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+    if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
         copyWorkbook(path, target);
+        QFile::remove(path);
+    }
+    Reporter().infoBox(QStringLiteral("温馨提示"),
+                       QStringLiteral("工作簿已保存到：\n") + QDir::toNativeSeparators(target));
+    return target;
+}
+
+// Runs a tool and returns its standard output, or empty text when it cannot run or fails.
+QString toolOutput(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kToolTimeout)) {
+        tool.kill();
+        tool.waitForFinished(kToolTimeout);
+        return QString();
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// Whether the desktop entry is installed: "foo.desktop" or, for vendor prefixes, "kde-foo.desktop"
+// as kde/foo.desktop.
+bool desktopEntryInstalled(const QString& entry) {
+    if (entry.isEmpty() || entry.contains(QLatin1Char('/')))
+        return false;
+    if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry).isEmpty())
+        return true;
+    const int dash = entry.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return false;
+    QString nested = entry;
+    nested[dash] = QLatin1Char('/');
+    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, nested).isEmpty();
 }
 
 } // namespace
@@ -115,10 +172,53 @@ void SetExportFolder(const QString& folder) {
     g_folder = folder;
 }
 
-QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent) {
+bool OpenWithDesktopApplication(const QString& path) {
+    // xdg-open "succeeds" as soon as it starts; what counts is whether an installed application
+    // is associated with the type, and whether the opener then reports a failure.
+    const QString entry =
+        toolOutput(QStringLiteral("xdg-mime"),
+                   {QStringLiteral("query"), QStringLiteral("default"), kXlsxType})
+            .section(QLatin1Char('\n'), 0, 0)
+            .section(QLatin1Char(';'), 0, 0)
+            .trimmed();
+    if (!desktopEntryInstalled(entry))
+        return false;
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {path});
+    if (!opener->waitForStarted(kToolTimeout)) {
+        delete opener;
+        return false;
+    }
+    if (opener->waitForFinished(kOpenerVerdict)) {
+        const bool ok = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+        delete opener;
+        return ok;
+    }
+    // Still running: the application has the file. Let it go on.
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    return true;
+}
+
+QString DefaultExportFolder() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QDir(cache.isEmpty() ? QDir::tempPath() : cache).filePath(QStringLiteral("exports"));
+}
+
+void EmptyExportFolder() {
+    QDir folder(DefaultExportFolder());
+    if (!folder.exists())
+        return;
+    for (const QString& name : folder.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+        folder.remove(name);
+}
+
+QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent,
+                           const QString& baseName) {
     QString path;
     try {
-        path = freshWorkbookPath(grids);
+        const QString name = fileNameOf(baseName, grids);
+        path = freshWorkbookPath(name);
         try {
             WriteGridsToWorkbook(grids, path);
         } catch (...) {
@@ -127,7 +227,7 @@ QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* paren
             throw;
         }
         if (!openWithDesktop(path))
-            offerSaveAs(path, grids, parent);
+            path = offerSaveAs(path, name, parent);
     } catch (const ETambrixError& e) {
         ReportUnhandledError(e.message());
     } catch (const std::exception& e) {

@@ -9,20 +9,35 @@
 class QWidget;
 class ResultGrid;
 
-// Writes the grids into a new workbook under a fresh name in the temporary folder (never over
-// an earlier export) and asks the desktop to open it. Where nothing opens it, the user may save
-// it elsewhere ("另存为"); declining leaves it in the temporary folder and says where. Errors are
-// shown by the top-level error report; nothing is thrown. Returns the path of the workbook
-// written, or empty text when none was.
-QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent);
+// Writes the grids into a new workbook under a fresh name in the export folder (never over an
+// earlier export) and hands it to the desktop's spreadsheet application. Where nothing opens
+// it, the user is offered "另存为" with the suggested name baseName + ".xlsx" (the window's
+// caption and period, e.g. "按借还日期分类_2026-11-13至2026-12-13"; the grid names when empty)
+// and told where the file was saved; declining leaves it in the export folder and says where.
+// Errors are shown by the top-level error report; nothing is thrown. Returns the path where
+// the workbook ends up (opened from the export folder, or saved), or empty text when none was
+// written.
+QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent,
+                           const QString& baseName = QString());
+
+// The default opener: asks the desktop which application opens an .xlsx workbook
+// (xdg-mime), makes sure that application is installed, and opens the file with xdg-open.
+// False when there is no such application or the opener reports a failure.
+bool OpenWithDesktopApplication(const QString& path);
+
+// The program's own folder for exported workbooks handed to an application
+// (~/.cache/<program>/exports); EmptyExportFolder() removes the workbooks of earlier sessions
+// and is called once at start.
+QString DefaultExportFolder();
+void EmptyExportFolder();
 
 // Hooks for tests and for desktops without a spreadsheet application. An empty function
-// restores the default (QDesktopServices::openUrl, QFileDialog::getSaveFileName).
+// restores the default (OpenWithDesktopApplication, QFileDialog::getSaveFileName).
 // The opener returns whether something took the file.
 using WorkbookOpener = std::function<bool(const QString& path)>;
 // The chooser returns the path to save to, or empty text when the user declines.
 using SaveAsChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
 void SetWorkbookOpener(WorkbookOpener opener);
 void SetSaveAsChooser(SaveAsChooser chooser);
-// The folder new workbooks are written to; empty text for the system's temporary folder.
+// The folder new workbooks are written to; empty text for DefaultExportFolder().
 void SetExportFolder(const QString& folder);

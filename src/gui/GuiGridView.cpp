@@ -3,12 +3,31 @@
 #include "report/ResultGrid.h"
 #include "report/SGridHelper.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <algorithm>
 
 namespace {
 QColor fromBgr(quint32 v) {
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+// The export button of the window that shows the grid: "btnExport" in the report windows,
+// "btnExportToExcel" in the batch windows.
+QPushButton* exportButtonOf(const QWidget* view) {
+    const QWidget* window = view->parentWidget();
+    if (!window)
+        return nullptr;
+    for (const char* name : {"btnExport", "btnExportToExcel"})
+        if (auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name)))
+            return b;
+    return nullptr;
 }
 } // namespace
 
@@ -78,7 +97,16 @@ GridView::GridView(ResultGrid* grid, QWidget* parent)
         applyStyle();
         applyWidths();
     });
-    connect(grid, &ResultGrid::widthsChanged, this, [this] { applyWidths(); });
+    connect(grid, &ResultGrid::widthsChanged, this, [this] { gridWidthsChanged(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int width) {
+                if (!m_applyingWidths && !m_modelResetting)
+                    m_userWidths.insert(col, width);
+            });
+    // A reset of the model lays out fresh sections; those sizes are not the user's.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_modelResetting = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_modelResetting = false; });
     connect(grid, &ResultGrid::currentRowChanged, this, [this](int row) {
         if (row < 1)
             return;
@@ -100,6 +128,80 @@ void GridView::applyStyle() {
 }
 
 void GridView::applyWidths() {
-    for (int c = 0; c < m_grid->colCount(); ++c)
-        setColumnWidth(c, m_grid->colWidth(c));
+    m_applyingWidths = true;
+    m_gridWidths.resize(static_cast<size_t>(m_grid->colCount()));
+    for (int c = 0; c < m_grid->colCount(); ++c) {
+        m_gridWidths[static_cast<size_t>(c)] = m_grid->colWidth(c);
+        setColumnWidth(c, m_userWidths.value(c, m_grid->colWidth(c)));
+    }
+    m_applyingWidths = false;
+}
+
+void GridView::gridWidthsChanged() {
+    for (int c = 0; c < m_grid->colCount(); ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (i >= m_gridWidths.size() || m_gridWidths[i] != m_grid->colWidth(c))
+            m_userWidths.remove(c);
+    }
+    applyWidths();
+}
+
+QString GridView::selectedRowsText() const {
+    QList<int> rows;
+    if (selectionModel()) {
+        for (const QModelIndex& i : selectionModel()->selectedRows())
+            rows.append(i.row());
+    }
+    if (rows.isEmpty() && currentIndex().isValid())
+        rows.append(currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (int r : rows) {
+        if (r + 1 < m_grid->rowCount())
+            lines.append(m_grid->rowTexts(r + 1).join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void GridView::copySelection() {
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+QMenu* GridView::createContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("gridMenu"));
+    QAction* copy = menu->addAction(QStringLiteral("复制"), this, &GridView::copySelection);
+    copy->setObjectName(QStringLiteral("actCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(m_grid->rowCount() > 1 &&
+                     (selectionModel()->hasSelection() || currentIndex().isValid()));
+    QPushButton* exportButton = exportButtonOf(this);
+    QAction* exportAction = menu->addAction(QStringLiteral("导出Excel"));
+    exportAction->setObjectName(QStringLiteral("actExport"));
+    exportAction->setEnabled(exportButton && exportButton->isEnabled());
+    if (exportButton)
+        connect(exportAction, &QAction::triggered, exportButton, &QPushButton::click);
+    emit contextMenuAboutToShow(menu);
+    return menu;
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+    // The row under the pointer becomes the selection unless it is already part of it.
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && !selectionModel()->isRowSelected(at.row(), QModelIndex()))
+        selectRow(at.row());
+    QMenu* menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

@@ -3,8 +3,11 @@
 // the grid only for the cells in view. Row 0 of the grid is the fixed header row.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTableView>
+#include <vector>
 
+class QMenu;
 class ResultGrid;
 
 class GridModel : public QAbstractTableModel {
@@ -30,10 +33,33 @@ public:
 
     ResultGrid* grid() const { return m_grid; }
 
+    // The selected rows (the current row when none is selected), all columns, tab-separated,
+    // one line per row, without the header row; also what Ctrl+C puts on the clipboard.
+    QString selectedRowsText() const;
+    void copySelection();
+    // The right-click menu: "复制" and "导出Excel" (the window's own export button, enabled as
+    // that button is). contextMenuAboutToShow lets a window add its own actions.
+    QMenu* createContextMenu(QWidget* parent);
+
+signals:
+    void contextMenuAboutToShow(QMenu* menu);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void applyStyle();
+    // Shows the grid's widths, except for the columns whose width the user has dragged: those
+    // keep the user's width until the program sets a new width for that very column (an
+    // auto-size after a run, a designed width).
     void applyWidths();
+    void gridWidthsChanged();
 
     ResultGrid* m_grid;
     GridModel* m_model;
+    QHash<int, int> m_userWidths;  // column -> width the user dragged
+    std::vector<int> m_gridWidths; // the grid's widths as last shown
+    bool m_applyingWidths = false;
+    bool m_modelResetting = false;
 };

@@ -14,11 +14,36 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
+
+namespace {
+
+// Typing over a date: a click in the year, month or day selects that part, so that the digits
+// typed replace it.
+class DatePartSelector : public QObject {
+public:
+    explicit DatePartSelector(QDateEdit* edit) : QObject(edit), m_edit(edit) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* line = qobject_cast<QLineEdit*>(watched);
+            if (line && !line->hasSelectedText())
+                m_edit->setSelectedSection(m_edit->currentSection());
+        }
+        return false;
+    }
+
+private:
+    QDateEdit* m_edit;
+};
+
+} // namespace
 
 void SetDefaultDateRange(QDateEdit* start, QDateEdit* end) {
     start->setDate(DefaultRangeStart());
@@ -41,7 +66,12 @@ void ReportWindow::FormClose() {
 }
 
 void ReportWindow::btnExportClick() {
-    ExportGridsToExcel({&m_run.grid()}, this);
+    // Saved under the caption and the period shown, e.g. 按借还日期分类_2026-11-13至2026-12-13.
+    QString name = windowTitle();
+    if (deStartDate && deEndDate)
+        name += QStringLiteral("_") + deStartDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                QStringLiteral("至") + deEndDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    ExportGridsToExcel({&m_run.grid()}, this, name);
 }
 
 QHBoxLayout* ReportWindow::addTopRow() {
@@ -117,6 +147,8 @@ QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     edit->setDate(DefaultRangeEnd());
+    if (auto* line = edit->findChild<QLineEdit*>())
+        line->installEventFilter(new DatePartSelector(edit));
     // Room for the whole date beside the drop-down button, whatever the style's margins.
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("8888/88/88")) + 40);
     row->addWidget(edit);

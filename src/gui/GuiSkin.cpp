@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QSvgRenderer>
+#include <QTranslator>
 
 // The pictures and the style sheet live in the UI library; a static library must register its
 // resources itself.
@@ -99,4 +102,19 @@ QIcon ProgramIcon() {
     for (int side : {16, 24, 32, 48, 64, 128, 256})
         icon.addPixmap(SkinPixmap(QStringLiteral("tambrix-stats"), QSize(side, side)));
     return icon;
+}
+
+void UseChineseInterface() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto* qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }

@@ -13,3 +13,8 @@ void ApplyWoodSkin();
 QPixmap SkinPixmap(const QString& name, const QSize& size);
 // The program's icon.
 QIcon ProgramIcon();
+
+// The interface language: Qt's own texts (dialog buttons, file dialogs, context menus) in
+// Simplified Chinese whatever the system locale, and the Chinese locale for calendars and
+// dates. Called once by the application object.
+void UseChineseInterface();

@@ -61,6 +61,7 @@ TFrmTambrixSrv::TFrmTambrixSrv(QWidget* owner) : QWidget(owner) {
         ++line;
     }
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
     btnSave = new QPushButton(QStringLiteral("保存"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));

@@ -151,7 +151,7 @@ double cellDecimal(const QString& text) {
     if (!ok)
         v = QLocale().toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(QStringLiteral("“%1”不是有效的数值").arg(text));
     return v;
 }
 } // namespace

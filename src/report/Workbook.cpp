@@ -81,20 +81,18 @@ private:
 
 void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& path) {
     if (grids.isEmpty())
-        throw EWorkbookError(QStringLiteral("No grid to write into %1").arg(path));
+        throw EWorkbookError(QStringLiteral("没有要写入 %1 的表格").arg(path));
 
     // Check everything that can be checked before a file is touched.
     QSet<QString> names;
     for (const ResultGrid* g : grids) {
         const QString folded = g->name().toCaseFolded();
         if (names.contains(folded))
-            throw EWorkbookError(
-                QStringLiteral("Two grids share the sheet name '%1'").arg(g->name()));
+            throw EWorkbookError(QStringLiteral("两个表格的工作表名称相同：%1").arg(g->name()));
         names.insert(folded);
         if (g->rowCount() > kWorkbookMaxRows || g->colCount() > kWorkbookMaxCols)
             throw EWorkbookError(
-                QStringLiteral("Grid '%1' has %2 rows and %3 columns; a sheet holds at most %4 "
-                               "rows and %5 columns")
+                QStringLiteral("表格 %1 有 %2 行 %3 列，一张工作表最多只能容纳 %4 行 %5 列")
                     .arg(g->name())
                     .arg(g->rowCount())
                     .arg(g->colCount())
@@ -105,17 +103,16 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
         throw EWorkbookError(
-            QStringLiteral("Cannot write the workbook %1: the folder does not exist")
-                .arg(QDir::toNativeSeparators(path)));
+            QStringLiteral("无法写入工作簿 %1：文件夹不存在").arg(QDir::toNativeSeparators(path)));
     if (target.isDir())
-        throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: it is a folder")
+        throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：这是一个文件夹")
                                  .arg(QDir::toNativeSeparators(path)));
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     WorkbookHandle wb(QFile::encodeName(path), &options);
     if (!wb.get())
-        throw EWorkbookError(QStringLiteral("Cannot start the workbook %1").arg(path));
+        throw EWorkbookError(QStringLiteral("无法建立工作簿 %1").arg(path));
 
     // Every cell carries the text number format ("@", built-in format 49).
     lxw_format* text = workbook_add_format(wb.get());
@@ -126,11 +123,11 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
         const QByteArray sheetName = g->name().toUtf8();
         const lxw_error nameErr = workbook_validate_sheet_name(wb.get(), sheetName.constData());
         if (nameErr != LXW_NO_ERROR)
-            throw EWorkbookError(QStringLiteral("'%1' cannot name a sheet: %2")
+            throw EWorkbookError(QStringLiteral("“%1”不能用作工作表名称（%2）")
                                      .arg(g->name(), libraryError(nameErr)));
         lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheetName.constData());
         if (!ws)
-            throw EWorkbookError(QStringLiteral("Cannot add the sheet '%1'").arg(g->name()));
+            throw EWorkbookError(QStringLiteral("无法添加工作表 %1").arg(g->name()));
 
         const int rows = g->rowCount();
         const int cols = g->colCount();
@@ -144,9 +141,8 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
                                 : worksheet_write_string(ws, row, col,
                                                          utf8.convert(protectEscapes(t)), text);
                 if (err != LXW_NO_ERROR)
-                    throw EWorkbookError(
-                        QStringLiteral("Cell %1 of sheet '%2' cannot be written: %3")
-                            .arg(cellName(r, c), g->name(), libraryError(err)));
+                    throw EWorkbookError(QStringLiteral("工作表 %2 的单元格 %1 无法写入（%3）")
+                                             .arg(cellName(r, c), g->name(), libraryError(err)));
             }
         }
     }
@@ -154,5 +150,5 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
     const lxw_error err = wb.close();
     if (err != LXW_NO_ERROR)
         throw EWorkbookError(
-            QStringLiteral("Cannot write the workbook %1: %2").arg(path, libraryError(err)));
+            QStringLiteral("无法写入工作簿 %1（%2）").arg(path, libraryError(err)));
 }

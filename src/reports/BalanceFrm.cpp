@@ -30,6 +30,8 @@ TFrmBalance::TFrmBalance(QWidget* owner)
     addGrid();
 
     setTabOrderList({btnSearch, gridView(), btnExport, btnAll, edKeyword});
+    // Enter in the card number (barcode scanners end with it) runs the exact search.
+    connect(edKeyword, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
 }
 
 void TFrmBalance::FormShow() {

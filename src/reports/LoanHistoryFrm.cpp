@@ -1,6 +1,7 @@
 #include "reports/LoanHistoryFrm.h"
 
 #include "gui/GuiGridView.h"
+#include "report/ResultGrid.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -24,6 +25,11 @@ TFrmLoanHistory::TFrmLoanHistory(QWidget* owner)
 
 void TFrmLoanHistory::FormShow() {
     run().prepare();
+    // Widths that fit the usual contents: two times "yyyy-MM-dd hh:mm:ss", a card number, a
+    // name, a title and a call number. Runs leave the widths alone.
+    const int widths[] = {136, 136, 90, 64, 224, 100};
+    for (int c = 0; c < 6; ++c)
+        grid().setColWidth(c, widths[c]);
     SetDefaultDateRange(deStartDate, deEndDate);
 }
 

@@ -1,6 +1,8 @@
 #include "reports/LoanStationFrm.h"
 
 #include "gui/GuiGridView.h"
+#include "report/ResultGrid.h"
+#include "report/SGridHelper.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -24,6 +26,8 @@ TFrmLoanStation::TFrmLoanStation(QWidget* owner)
 
 void TFrmLoanStation::FormShow() {
     run().prepare();
+    // The header "借书站点|还书站点" shows whole until the first run sizes the columns.
+    grid().setColWidth(1, TextPixelWidth(grid().cell(1, 0)) + 3);
     SetDefaultDateRange(deStartDate, deEndDate);
 }
 

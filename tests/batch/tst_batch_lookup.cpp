@@ -301,15 +301,27 @@ void TestBatchLookup::bookRunWritesEachKeysOwnRow() {
 }
 
 void TestBatchLookup::bookRunBeforeAnyImport() {
+    // Nothing to look up yet: the user is told so, no counter goes negative, nothing changes.
+    RecordingReporter rec;
     BatchLookup job(BatchKind::Books);
     job.FormShow();
     QSignalSpy no(&job, &BatchLookup::noChanged);
+    QSignalSpy yes(&job, &BatchLookup::yesChanged);
     job.runLookups();
-    QCOMPARE(no.count(), 2);
-    QCOMPARE(no.at(0).at(0).toString(), QStringLiteral("-1"));
-    QCOMPARE(no.at(1).at(0).toString(), QStringLiteral("-2"));
-    QCOMPARE(job.yesText(), QStringLiteral("2"));
+    QCOMPARE(no.count() + yes.count(), 0);
+    QCOMPARE(job.yesText() + QLatin1Char('/') + job.noText(), QStringLiteral("0/0"));
+    QCOMPARE(rec.infos.size(), 1);
+    QVERIFY(rec.infos[0].contains(QStringLiteral("1.导入数据")));
+    QVERIFY(!job.clockRunning());
+    QCOMPARE(job.useTimeText(), QStringLiteral("00:00:00"));
     QCOMPARE(rowsOf(job.grid()).mid(1), (QStringList{"||||", "||||"}));
+
+    // A new list resets the counters of the run before it.
+    job.importSheet(sheetOf({"登录号", "A0001", "A0002"}));
+    job.runLookups();
+    QCOMPARE(job.yesText() + QLatin1Char('/') + job.noText(), QStringLiteral("2/0"));
+    job.importSheet(sheetOf({"登录号", "A0001"}));
+    QCOMPARE(job.yesText() + QLatin1Char('/') + job.noText(), QStringLiteral("0/0"));
 }
 
 void TestBatchLookup::holdingsRunMarksEveryRow() {

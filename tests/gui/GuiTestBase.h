@@ -58,6 +58,9 @@ protected:
         mainWindow = new TFrmMain;
         if (table)
             mainWindow->setReportWindowTable(*table);
+        // As on a usual screen, where the program starts maximized: the client area holds the
+        // child windows at their design sizes (smaller areas shrink them to fit).
+        mainWindow->resize(1280, 800);
         mainWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
     }

@@ -35,6 +35,10 @@ private slots:
     void withoutOpenerTheUserCanSaveAs();
     void errorsAreReportedAndLeaveNoFile_data();
     void errorsAreReportedAndLeaveNoFile();
+    void theWorkbookEndsUpOpenedOrSaved_data();
+    void theWorkbookEndsUpOpenedOrSaved();
+    void suggestedNameIsTheCaptionAndPeriod_data();
+    void suggestedNameIsTheCaptionAndPeriod();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -113,12 +117,16 @@ void TestGuiExport::withoutOpenerTheUserCanSaveAs() {
     QVERIFY(isWorkbook(written));
     QVERIFY(suggested.endsWith(QStringLiteral("sg.xlsx")));
     QVERIFY(rec.errors.isEmpty());
+    QCOMPARE(rec.infos.size(), 1); // where the workbook is
+    QVERIFY(rec.infos[0].startsWith(QStringLiteral("温馨提示|")));
+    QVERIFY(rec.infos[0].contains(QDir::toNativeSeparators(written)));
     if (choose) {
-        QCOMPARE(fileHash(target), fileHash(written));
-        QVERIFY(rec.infos.isEmpty());
+        QCOMPARE(written, target);
+        // Saved elsewhere: the copy in the export folder is gone.
+        QVERIFY(QDir(m_dir->filePath("exports")).isEmpty());
     } else {
-        QCOMPARE(rec.infos.size(), 1);
-        QVERIFY(rec.infos[0].contains(QDir::toNativeSeparators(written)));
+        QCOMPARE(QFileInfo(written).absolutePath(),
+                 QDir(m_dir->filePath("exports")).absolutePath());
     }
 }
 
@@ -140,6 +148,115 @@ void TestGuiExport::errorsAreReportedAndLeaveNoFile() {
     QCOMPARE(rec.errors.size(), 1);
     QVERIFY(m_opened.isEmpty());
     QVERIFY(QDir(m_dir->filePath("exports")).isEmpty());
+}
+
+// The desktop's own opener, with stand-ins for xdg-mime and xdg-open on the PATH: an .xlsx is
+// trusted to open only when an installed application is associated with the type and the
+// opener does not report a failure; otherwise the user saves it.
+void TestGuiExport::theWorkbookEndsUpOpenedOrSaved_data() {
+    QTest::addColumn<bool>("tools");          // xdg-mime and xdg-open are installed
+    QTest::addColumn<QString>("association"); // what xdg-mime names for .xlsx
+    QTest::addColumn<int>("openerExit");      // xdg-open's exit status
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no opener at all") << false << "" << 0 << false;
+    QTest::newRow("no application for .xlsx") << true << "" << 0 << false;
+    QTest::newRow("associated application not installed") << true << "gone.desktop" << 0 << false;
+    QTest::newRow("opener fails") << true << "calc.desktop" << 3 << false;
+    QTest::newRow("opener works") << true << "calc.desktop" << 0 << true;
+}
+
+void TestGuiExport::theWorkbookEndsUpOpenedOrSaved() {
+    QFETCH(bool, tools);
+    QFETCH(QString, association);
+    QFETCH(int, openerExit);
+    QFETCH(bool, opened);
+
+    const QDir dir(m_dir->path());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString openedList = dir.filePath(QStringLiteral("opened.txt"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("share/applications"))));
+    QFile desktop(dir.filePath(QStringLiteral("share/applications/calc.desktop")));
+    QVERIFY(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=Calc\nExec=true %f\n");
+    desktop.close();
+    auto script = [&](const QString& name, const QByteArray& body) {
+        QFile f(QDir(bin).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    };
+    if (tools) {
+        script(QStringLiteral("xdg-mime"), "echo '" + association.toUtf8() + "'\n");
+        script(QStringLiteral("xdg-open"), "echo \"$1\" >> '" + QFile::encodeName(openedList) +
+                                               "'\nexit " + QByteArray::number(openerExit) + "\n");
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("share"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("none"))));
+    if (!tools) // only the stand-ins' folder may hold the tools
+        qputenv("PATH", QFile::encodeName(bin));
+
+    RecordingReporter rec;
+    SetWorkbookOpener({}); // the desktop's own
+    const QString target = dir.filePath(QStringLiteral("saved.xlsx"));
+    int asked = 0;
+    SetSaveAsChooser([&](QWidget*, const QString&) {
+        ++asked;
+        return target;
+    });
+    const QString path = ExportGridsToExcel({&m_grid}, nullptr);
+    qputenv("PATH", oldPath);
+    qputenv("XDG_DATA_HOME", oldHome);
+    qputenv("XDG_DATA_DIRS", oldDirs);
+
+    QVERIFY(rec.errors.isEmpty());
+    QVERIFY(isWorkbook(path)); // never lost
+    QFile list(openedList);
+    const bool handedOver = list.open(QIODevice::ReadOnly);
+    if (opened) {
+        QCOMPARE(asked, 0);
+        QCOMPARE(QString::fromLocal8Bit(list.readAll()).trimmed(), path);
+        QVERIFY(rec.infos.isEmpty());
+    } else {
+        QCOMPARE(asked, 1);
+        QCOMPARE(path, target);
+        QCOMPARE(rec.infos.size(), 1);
+        QVERIFY(rec.infos[0].contains(QDir::toNativeSeparators(target)));
+        // The opener is not even tried without an installed application for the type.
+        QCOMPARE(handedOver, openerExit != 0);
+    }
+}
+
+void TestGuiExport::suggestedNameIsTheCaptionAndPeriod_data() {
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("caption and period") << "按借还日期分类_2026-11-13至2026-12-13"
+                                        << "按借还日期分类_2026-11-13至2026-12-13.xlsx";
+    QTest::newRow("caption with brackets") << "借阅数量分布(未还图书)"
+                                           << "借阅数量分布(未还图书).xlsx";
+    QTest::newRow("no path through the name") << "../a/b:c"
+                                              << "_._a_b_c.xlsx";
+    QTest::newRow("no name: the grid's") << ""
+                                         << "sg.xlsx";
+}
+
+void TestGuiExport::suggestedNameIsTheCaptionAndPeriod() {
+    QFETCH(QString, baseName);
+    QFETCH(QString, fileName);
+    RecordingReporter rec;
+    QString suggested;
+    SetWorkbookOpener([](const QString&) { return false; });
+    SetSaveAsChooser([&](QWidget*, const QString& s) {
+        suggested = s;
+        return QString();
+    });
+    ExportGridsToExcel({&m_grid}, nullptr, baseName);
+    QCOMPARE(QFileInfo(suggested).fileName(), fileName);
 }
 
 QTEST_MAIN(TestGuiExport)

@@ -118,7 +118,8 @@ private slots:
 void TestMainWindow::windowAndMenu() {
     QCOMPARE(mainWindow->windowTitle(), QStringLiteral("VelkorTambrix Ⅲ 统计助手 V11.16"));
     const QList<QAction*> items = mainWindow->menuBar()->actions();
-    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.size(), 4); // the three items, then the menu 窗口
+    QCOMPARE(items[3]->text(), QStringLiteral("窗口(&W)"));
     const QStringList names = {QStringLiteral("Setting"), QStringLiteral("Home"),
                                QStringLiteral("About")};
     const QStringList texts = {QStringLiteral("数据库设置(&S)"), QStringLiteral("官方网站(&H)"),
