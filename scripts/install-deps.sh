@@ -10,7 +10,7 @@ PACKAGES=(
   unixodbc unixodbc-dev tdsodbc
   fonts-noto-cjk xvfb xauth xdg-utils
   python3 python3-openpyxl
-  qt6-charts-dev qt6-translations-l10n poppler-utils
+  qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n poppler-utils
   clang libclang-rt-14-dev libfuzzer-14-dev
   dpkg-dev help2man file
 )

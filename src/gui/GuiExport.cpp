@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Reporter.h"
+#include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 
@@ -115,12 +116,14 @@ void SetExportFolder(const QString& folder) {
     g_folder = folder;
 }
 
-QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent) {
+namespace {
+QString exportWorkbook(const QList<const ResultGrid*>& grids,
+                       const std::function<void(const QString&)>& write, QWidget* parent) {
     QString path;
     try {
         path = freshWorkbookPath(grids);
         try {
-            WriteGridsToWorkbook(grids, path);
+            write(path);
         } catch (...) {
             QFile::remove(path);
             path.clear();
@@ -134,4 +137,16 @@ QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* paren
         ReportUnhandledError(QString::fromLocal8Bit(e.what()));
     }
     return path;
+}
+} // namespace
+
+QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent) {
+    return exportWorkbook(
+        grids, [&grids](const QString& path) { WriteGridsToWorkbook(grids, path); }, parent);
+}
+
+QString ExportReportToExcel(const ReportDocument& document, QWidget* parent) {
+    return exportWorkbook(
+        {document.grid},
+        [&document](const QString& path) { WriteReportWorkbook({document}, path); }, parent);
 }

@@ -8,6 +8,7 @@
 
 class QWidget;
 class ResultGrid;
+struct ReportDocument;
 
 // Writes the grids into a new workbook under a fresh name in the temporary folder (never over
 // an earlier export) and asks the desktop to open it. Where nothing opens it, the user may save
@@ -15,6 +16,8 @@ class ResultGrid;
 // shown by the top-level error report; nothing is thrown. Returns the path of the workbook
 // written, or empty text when none was.
 QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent);
+// The same for a report's result: numbers as numbers, totals and chart (WriteReportWorkbook).
+QString ExportReportToExcel(const ReportDocument& document, QWidget* parent);
 
 // Hooks for tests and for desktops without a spreadsheet application. An empty function
 // restores the default (QDesktopServices::openUrl, QFileDialog::getSaveFileName).
