@@ -23,12 +23,12 @@ constexpr double kChartHeight = 300.0;
 constexpr double kGap = 12.0;
 constexpr int kSampleRows = 500;
 
-QString fontFamily() {
-    return QStringLiteral("Noto Sans CJK SC");
-}
-
+// WenQuanYi Micro Hei first: its characters map back to their own code points in the PDF's
+// text layer, where Noto CJK gives some ideographs the code points of radicals that share
+// their glyphs (text copied or searched in the PDF would not match).
 QFont font(double points, bool bold = false) {
-    QFont f(fontFamily());
+    QFont f;
+    f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
