@@ -171,19 +171,18 @@ int CmdPack(const QStringList& args) {
     if (path.isEmpty())
         return cmd.usageError(QStringLiteral("pack needs --output FILE.xlsx"));
 
-    QElapsedTimer total;
+    QElapsedTimer total, step;
     total.start();
-    QString previous;
-    WriteStatisticsPack(
-        from, to, path, [&previous](int index, int count, const QString& name, qint64 ms) {
-            if (!previous.isEmpty())
-                CliError(QStringLiteral("  %1 ms\n").arg(ms));
-            if (index < count)
-                CliError(QStringLiteral("[%1/%2] %3 …").arg(index + 1).arg(count).arg(name));
-            else
-                CliError(QStringLiteral("writing %1 …").arg(name));
-            previous = name;
-        });
-    CliError(QStringLiteral("\ndone in %1 ms: %2\n").arg(total.elapsed()).arg(path));
+    WriteStatisticsPack(from, to, path, [&step](int index, int count, const QString& name, qint64) {
+        if (index > 0)
+            CliError(QStringLiteral("  %1 ms\n").arg(step.elapsed()));
+        CliError(index < count ? QStringLiteral("[%1/%2] %3 …").arg(index + 1).arg(count).arg(name)
+                               : QStringLiteral("writing the workbook …"));
+        step.start();
+    });
+    CliError(QStringLiteral("  %1 ms\ndone in %2 ms: %3\n")
+                 .arg(step.elapsed())
+                 .arg(total.elapsed())
+                 .arg(path));
     return kExitOk;
 }
