@@ -41,6 +41,7 @@ void ReportChartView::setData(const ChartData& data) {
         categories->setTitleText(data.categoryTitle);
         auto* values = new QValueAxis;
         values->setRange(0, max > 0 ? max * 1.15 : 1);
+        values->applyNiceNumbers();
         values->setLabelFormat(QStringLiteral("%d"));
         values->setTitleText(data.valueTitle);
         if (bars) {
