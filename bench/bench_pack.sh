@@ -7,7 +7,7 @@
 #   bench/bench_pack.sh DB [FROM TO]     (DB: e.g. a large demo database)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BIN=build/bin/tambrix-stats
+BIN=${BIN:-build/bin/tambrix-stats}
 DB=$(realpath "$1")
 FROM=${2:-2026-05-01}
 TO=${3:-2026-05-31}

@@ -349,9 +349,10 @@ private:
             const ColumnKind kind = m_doc.kind(c);
             if (kind != ColumnKind::Text && !t.isEmpty()) {
                 bool ok = false;
+                const QStringView text = QStringView(t).trimmed();
                 const double v = kind == ColumnKind::Integer
-                                     ? static_cast<double>(t.trimmed().toLongLong(&ok))
-                                     : t.trimmed().toDouble(&ok);
+                                     ? static_cast<double>(text.toLongLong(&ok))
+                                     : text.toDouble(&ok);
                 if (ok) {
                     number(r, c, v, kind == ColumnKind::Amount ? m_f.amount : m_f.integer);
                     continue;

@@ -7,9 +7,13 @@
 #include "common/DemoFixture.h"
 #include "gui/GuiChartView.h"
 #include "gui/GuiGridView.h"
+#include "gui/GuiReportWindow.h"
 #include "report/ResultGrid.h"
 
+#include <QAction>
 #include <QDateEdit>
+#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -40,6 +44,7 @@ private slots:
     void stationsInCountOrder();
     void emptyResultEmptyChart();
     void listHasNoChart();
+    void pdfFromTheGridMenu();
 };
 
 void TestGuiReportChart::keysInTheirOrder_data() {
@@ -129,6 +134,30 @@ void TestGuiReportChart::listHasNoChart() {
     QTest::qWait(50);
     QVERIFY(!control<QTabWidget>(w, "tabResult")->isTabEnabled(1));
     QVERIFY(chart(w)->seriesValues().isEmpty());
+}
+
+void TestGuiReportChart::pdfFromTheGridMenu() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还站点分类"), QStringLiteral("FrmLoanStation"));
+    QVERIFY(w);
+    control<QPushButton>(w, "btnLoan")->click();
+    // The grid's context menu offers it.
+    auto* view = control<GridView>(w, "sg");
+    QAction* pdf = view->findChild<QAction*>(QStringLiteral("actExportPdf"));
+    QVERIFY(pdf && view->actions().contains(pdf));
+    QCOMPARE(pdf->text(), QStringLiteral("导出PDF"));
+    const QString path = demo.dir.filePath(QStringLiteral("stations.pdf"));
+    static_cast<ReportWindow*>(w)->exportPdf(path);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QVERIFY(text.contains(QStringLiteral("按借还站点分类")));
+    QVERIFY(text.contains(QStringLiteral("总计: ") + control<QLabel>(w, "lblTotal")->text()));
+    const ResultGrid& grid = *view->grid();
+    QVERIFY(text.contains(grid.cell(1, grid.rowCount() - 1)));
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)
