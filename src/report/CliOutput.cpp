@@ -18,7 +18,10 @@ void AddGridOutputOptions(CliCommand& cmd, bool withPdf) {
                       QStringLiteral("table (default), csv (the grid's cells) or an .xlsx "
                                      "workbook"));
     cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
-                  QStringLiteral("write to FILE instead of standard output (xlsx, pdf: required)"));
+                  withPdf ? QStringLiteral("write to FILE instead of standard output (xlsx, pdf: "
+                                           "required)")
+                          : QStringLiteral("write to FILE instead of standard output (xlsx: "
+                                           "required)"));
 }
 
 int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice, bool xlsxNeedsFile,

@@ -105,6 +105,8 @@ private slots:
     void chartRanges();
     void pack();
     void pdfOfAReport();
+    void usageErrors_data();
+    void usageErrors();
 
 private:
     DemoFixture demo;
@@ -305,6 +307,29 @@ void TestReportOutputs::pdfOfAReport() {
     const int last = run.grid().rowCount() - 1;
     QVERIFY(text.contains(run.grid().cell(1, last)));
     QCOMPARE(pdfPages(path), 1);
+}
+
+void TestReportOutputs::usageErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pack without file") << QStringList{"pack"} << "--output";
+    QTest::newRow("pack bad date")
+        << QStringList{"pack", "--from", "2026-13-01", "--output", "x"} << "--from";
+    QTest::newRow("pack backwards")
+        << QStringList{"pack", "--from", "2026-05-02", "--to", "2026-05-01", "--output", "x"}
+        << "before";
+    QTest::newRow("pdf without file")
+        << QStringList{"report", "loan-station", "--format", "pdf"} << "--output";
+    QTest::newRow("pdf for batch")
+        << QStringList{"batch", "books", "--input", "x.xlsx", "--format", "pdf"} << "--format";
+}
+
+void TestReportOutputs::usageErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const ToolRun r = RunTool(args + config(), {}, demoToday());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }
 
 QTEST_MAIN(TestReportOutputs)
