@@ -105,7 +105,9 @@ void ReportWindow::addGrid() {
     auto* pdf = new QAction(QStringLiteral("导出PDF"), m_gridView);
     pdf->setObjectName(QStringLiteral("actExportPdf"));
     m_gridView->addAction(pdf);
-    m_gridView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // A grid view with a context menu of its own shows its actions there as well.
+    if (m_gridView->contextMenuPolicy() == Qt::DefaultContextMenu)
+        m_gridView->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(pdf, &QAction::triggered, this, [this] {
         RunGuarded([this] {
             const QString path = QFileDialog::getSaveFileName(
