@@ -8,9 +8,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-odbc qt6-qpa-plugins
   libssl-dev libsqlite3-dev sqlite3 libxlsxwriter-dev libzip-dev libfreexl-dev
   unixodbc unixodbc-dev tdsodbc
-  fonts-noto-cjk xvfb xauth xdg-utils
+  fonts-noto-cjk fonts-wqy-microhei xvfb xauth xdg-utils
   python3 python3-openpyxl
-  qt6-charts-dev qt6-translations-l10n poppler-utils
+  qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n poppler-utils
   clang libclang-rt-14-dev libfuzzer-14-dev
   dpkg-dev help2man file
 )

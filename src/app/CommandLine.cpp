@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Version.h"
 #include "db/DbCommands.h"
+#include "reports/PackCommand.h"
 #include "reports/ReportCommand.h"
 
 #include <exception>
@@ -19,6 +20,7 @@ struct CommandEntry {
 
 const CommandEntry kCommands[] = {
     {"report", CmdReport, "run one report headless (report --help lists them)"},
+    {"pack", CmdPack, "write the statistics pack of a period (default last month) as one workbook"},
     {"batch", CmdBatch, "look up accession numbers or ISBNs from a workbook"},
     {"config", CmdConfig, "show or set the database settings in config.ini"},
     {"check", CmdCheck, "connect with config.ini and say what was found"},
@@ -56,6 +58,15 @@ QString mainHelp() {
 }
 
 } // namespace
+
+bool CommandLineNeedsGraphics(const QStringList& args) {
+    for (int i = 0; i < args.size(); ++i)
+        if ((args[i] == QLatin1String("--format") && i + 1 < args.size() &&
+             args[i + 1] == QLatin1String("pdf")) ||
+            args[i] == QLatin1String("--format=pdf"))
+            return true;
+    return false;
+}
 
 int RunCommandLine(const QStringList& args) {
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||

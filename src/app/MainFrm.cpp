@@ -7,8 +7,15 @@
 #include "gui/GuiSkin.h"
 #include "gui/HomePage.h"
 #include "gui/TambrixSrvFrm.h"
+#include "reports/PackCommand.h"
 
+#include <QDateEdit>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,7 +25,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -177,6 +186,11 @@ void TFrmMain::buildMenu() {
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     }
+    QMenu* reports = bar->addMenu(QStringLiteral("报表(&R)"));
+    reports->setObjectName(QStringLiteral("mnuReports"));
+    QAction* pack = reports->addAction(QStringLiteral("统计报表包…"));
+    pack->setObjectName(QStringLiteral("PackClick"));
+    connect(pack, &QAction::triggered, this, [this] { RunGuarded([this] { PackClick(); }); });
     buildWindowMenu();
 }
 
@@ -216,6 +230,46 @@ void TFrmMain::fillWindowMenu() {
                 bringToFront(window);
         });
     }
+}
+
+void TFrmMain::PackClick() {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FrmPack"));
+    dialog.setWindowTitle(QStringLiteral("统计报表包"));
+    auto* form = new QFormLayout(&dialog);
+    auto* from = new QDateEdit(PackDefaultStart(), &dialog);
+    auto* to = new QDateEdit(PackDefaultEnd(), &dialog);
+    for (QDateEdit* e : {from, to}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    }
+    form->addRow(QStringLiteral("起始日期:"), from);
+    form->addRow(QStringLiteral("截止日期:"), to);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString suggested =
+        QStringLiteral("统计报表包_%1.xlsx").arg(from->date().toString(QStringLiteral("yyyyMM")));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("统计报表包"), suggested,
+                                                      QStringLiteral("Excel 2007(*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    QProgressDialog progress(QStringLiteral("正在生成统计报表包…"), QString(), 0,
+                             static_cast<int>(PackSheets().size()) + 1, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    WriteStatisticsPack(from->date(), to->date(), path,
+                        [&progress](int index, int, const QString& name, qint64) {
+                            progress.setLabelText(name);
+                            progress.setValue(index);
+                        });
+    progress.setValue(progress.maximum());
+    QMessageBox::information(this, QStringLiteral("统计报表包"),
+                             QStringLiteral("统计报表包已保存到：\n") +
+                                 QDir::toNativeSeparators(path));
 }
 
 void TFrmMain::buildTree() {

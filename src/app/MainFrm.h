@@ -43,6 +43,8 @@ public:
     void SettingClick();
     void HomeClick();
     void AboutClick();
+    // "报表" → "统计报表包…": the period, the file, then the pack with its progress.
+    void PackClick();
     void tmClearMemoryTimer();
 
 protected:

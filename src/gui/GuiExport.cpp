@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Reporter.h"
+#include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 
@@ -213,14 +214,17 @@ void EmptyExportFolder() {
         folder.remove(name);
 }
 
-QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent,
-                           const QString& baseName) {
+namespace {
+// Writes a new workbook into the export folder and hands it on: opened by the desktop, or saved
+// where the user says. Returns where the workbook ends up.
+QString exportWorkbook(const QList<const ResultGrid*>& grids, const QString& baseName,
+                       const std::function<void(const QString&)>& write, QWidget* parent) {
     QString path;
     try {
         const QString name = fileNameOf(baseName, grids);
         path = freshWorkbookPath(name);
         try {
-            WriteGridsToWorkbook(grids, path);
+            write(path);
         } catch (...) {
             QFile::remove(path);
             path.clear();
@@ -234,4 +238,19 @@ QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* paren
         ReportUnhandledError(QString::fromLocal8Bit(e.what()));
     }
     return path;
+}
+} // namespace
+
+QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent,
+                           const QString& baseName) {
+    return exportWorkbook(
+        grids, baseName, [&grids](const QString& path) { WriteGridsToWorkbook(grids, path); },
+        parent);
+}
+
+QString ExportReportToExcel(const ReportDocument& document, QWidget* parent,
+                            const QString& baseName) {
+    return exportWorkbook(
+        {document.grid}, baseName,
+        [&document](const QString& path) { WriteReportWorkbook({document}, path); }, parent);
 }

@@ -8,6 +8,7 @@
 
 class QWidget;
 class ResultGrid;
+struct ReportDocument;
 
 // Writes the grids into a new workbook under a fresh name in the export folder (never over an
 // earlier export) and hands it to the desktop's spreadsheet application. Where nothing opens
@@ -19,6 +20,9 @@ class ResultGrid;
 // written.
 QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent,
                            const QString& baseName = QString());
+// The same for a report's result: numbers as numbers, totals and chart (WriteReportWorkbook).
+QString ExportReportToExcel(const ReportDocument& document, QWidget* parent,
+                            const QString& baseName = QString());
 
 // The default opener: asks the desktop which application opens an .xlsx workbook
 // (xdg-mime), makes sure that application is installed, and opens the file with xdg-open.

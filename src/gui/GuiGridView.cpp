@@ -20,13 +20,13 @@ QColor fromBgr(quint32 v) {
 
 // The export button of the window that shows the grid: "btnExport" in the report windows,
 // "btnExportToExcel" in the batch windows.
+// The export button of the window the view stands in: the nearest enclosing widget that has
+// one (the view may sit in a tab or a splitter of its window).
 QPushButton* exportButtonOf(const QWidget* view) {
-    const QWidget* window = view->parentWidget();
-    if (!window)
-        return nullptr;
-    for (const char* name : {"btnExport", "btnExportToExcel"})
-        if (auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name)))
-            return b;
+    for (const QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+        for (const char* name : {"btnExport", "btnExportToExcel"})
+            if (auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name)))
+                return b;
     return nullptr;
 }
 } // namespace
@@ -183,6 +183,8 @@ QMenu* GridView::createContextMenu(QWidget* parent) {
     exportAction->setEnabled(exportButton && exportButton->isEnabled());
     if (exportButton)
         connect(exportAction, &QAction::triggered, exportButton, &QPushButton::click);
+    // What the window added to the view (导出PDF …) follows.
+    menu->addActions(actions());
     emit contextMenuAboutToShow(menu);
     return menu;
 }

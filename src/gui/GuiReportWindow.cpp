@@ -2,15 +2,21 @@
 
 #include "gui/GuiApplication.h"
 
+#include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Reporter.h"
+#include "gui/GuiChartView.h"
 #include "gui/GuiExport.h"
 #include "gui/GuiGridView.h"
+#include "report/PdfReport.h"
+#include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +24,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
@@ -71,7 +79,25 @@ void ReportWindow::btnExportClick() {
     if (deStartDate && deEndDate)
         name += QStringLiteral("_") + deStartDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
                 QStringLiteral("至") + deEndDate->date().toString(QStringLiteral("yyyy-MM-dd"));
-    ExportGridsToExcel({&m_run.grid()}, this, name);
+    ExportReportToExcel(DocumentOfRun(m_run, windowTitle(), period()), this, name);
+}
+
+QString ReportWindow::period() const {
+    if (deStartDate && deEndDate)
+        return PeriodText(deStartDate->date(), deEndDate->date());
+    return QStringLiteral("截至 ") + CurrentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void ReportWindow::refreshChart() {
+    m_chartPending = false;
+    if (!m_chartView)
+        return;
+    m_chartView->setData(MakeChartData(m_run.grid(), windowTitle(), period()));
+    m_tabs->setTabEnabled(1, GridHasChart(m_run.grid()));
+}
+
+void ReportWindow::exportPdf(const QString& path) {
+    WriteReportPdf(DocumentOfRun(m_run, windowTitle(), period()), path);
 }
 
 QHBoxLayout* ReportWindow::addTopRow() {
@@ -86,8 +112,38 @@ void ReportWindow::addBody(QWidget* widget, int stretch) {
 }
 
 void ReportWindow::addGrid() {
-    m_gridView = new GridView(&m_run.grid(), this);
-    m_layout->addWidget(m_gridView, 1);
+    // The grid is the first tab and the one shown; the chart follows every change of the grid.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabResult"));
+    m_tabs->setDocumentMode(true);
+    m_gridView = new GridView(&m_run.grid(), m_tabs);
+    m_chartView = new ReportChartView(m_tabs);
+    m_chartView->setObjectName(QStringLiteral("chartView"));
+    m_tabs->addTab(m_gridView, QStringLiteral("表格"));
+    m_tabs->addTab(m_chartView, QStringLiteral("图表"));
+    m_tabs->setTabEnabled(1, false);
+    m_layout->addWidget(m_tabs, 1);
+    auto later = [this] {
+        if (m_chartPending)
+            return;
+        m_chartPending = true;
+        QTimer::singleShot(0, this, [this] { refreshChart(); });
+    };
+    connect(&m_run.grid(), &ResultGrid::contentReset, this, later);
+    connect(&m_run, &ReportRun::totalChanged, this, later);
+
+    auto* pdf = new QAction(QStringLiteral("导出PDF"), m_gridView);
+    pdf->setObjectName(QStringLiteral("actExportPdf"));
+    m_gridView->addAction(pdf); // the grid's context menu shows it after 导出Excel
+    connect(pdf, &QAction::triggered, this, [this] {
+        RunGuarded([this] {
+            const QString path = QFileDialog::getSaveFileName(
+                this, QStringLiteral("导出PDF"), windowTitle() + QStringLiteral(".pdf"),
+                QStringLiteral("PDF (*.pdf)"));
+            if (!path.isEmpty())
+                exportPdf(path);
+        });
+    });
 }
 
 QLabel* ReportWindow::addTotal(QHBoxLayout* row, int index) {

@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 class GridView;
+class ReportChartView;
 class QBoxLayout;
 class QComboBox;
 class QDateEdit;
@@ -39,6 +40,14 @@ public:
     ReportRun& run() { return m_run; }
     ResultGrid& grid() { return m_run.grid(); }
     GridView* gridView() const { return m_gridView; }
+    // The chart of the result, on the tab "图表" beside the grid's tab "表格".
+    ReportChartView* chartView() const { return m_chartView; }
+    // The period the result covers: the date range, or the day of the present state.
+    QString period() const;
+    // Redraws the chart from the grid as it stands (also done after each change of the grid).
+    void refreshChart();
+    // "导出PDF": the result as a PDF file at path.
+    void exportPdf(const QString& path);
 
 protected:
     // Called once, when the window is first shown.
@@ -99,6 +108,9 @@ private:
     ReportRun m_run;
     QVBoxLayout* m_layout = nullptr;
     GridView* m_gridView = nullptr;
+    ReportChartView* m_chartView = nullptr;
+    class QTabWidget* m_tabs = nullptr;
+    bool m_chartPending = false;
     QComboBox* m_rankCombo = nullptr;
     bool m_shown = false;
 };

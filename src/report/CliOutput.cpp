@@ -1,27 +1,43 @@
 #include "report/CliOutput.h"
 
 #include "core/Cli.h"
+#include "report/PdfReport.h"
+#include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 
 #include <QSaveFile>
 
-void AddGridOutputOptions(CliCommand& cmd) {
-    cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
-                  QStringLiteral("table (default), csv (the grid's cells) or an .xlsx workbook"));
+void AddGridOutputOptions(CliCommand& cmd, bool withPdf) {
+    if (withPdf)
+        cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx|pdf"),
+                      QStringLiteral("table (default), csv (the grid's cells), an .xlsx workbook "
+                                     "or a PDF document"));
+    else
+        cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
+                      QStringLiteral("table (default), csv (the grid's cells) or an .xlsx "
+                                     "workbook"));
     cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
-                  QStringLiteral("write to FILE instead of standard output (xlsx: required)"));
+                  withPdf ? QStringLiteral("write to FILE instead of standard output (xlsx, pdf: "
+                                           "required)")
+                          : QStringLiteral("write to FILE instead of standard output (xlsx: "
+                                           "required)"));
 }
 
-int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice, bool xlsxNeedsFile) {
+int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice, bool xlsxNeedsFile,
+                          bool withPdf) {
     if (cmd.isSet(QStringLiteral("format")) &&
-        !ParseOutputFormat(cmd.value(QStringLiteral("format")), &choice->format))
-        return cmd.usageError(QStringLiteral("--format must be table, csv or xlsx"));
+        (!ParseOutputFormat(cmd.value(QStringLiteral("format")), &choice->format) ||
+         (choice->format == OutputFormat::Pdf && !withPdf)))
+        return cmd.usageError(withPdf ? QStringLiteral("--format must be table, csv, xlsx or pdf")
+                                      : QStringLiteral("--format must be table, csv or xlsx"));
     choice->path = cmd.value(QStringLiteral("output"));
     if (cmd.isSet(QStringLiteral("output")) && choice->path.isEmpty())
         return cmd.usageError(QStringLiteral("--output needs a file name"));
     if (xlsxNeedsFile && choice->format == OutputFormat::Xlsx && choice->path.isEmpty())
         return cmd.usageError(QStringLiteral("--format xlsx needs --output FILE"));
+    if (xlsxNeedsFile && choice->format == OutputFormat::Pdf && choice->path.isEmpty())
+        return cmd.usageError(QStringLiteral("--format pdf needs --output FILE"));
     return -1;
 }
 
@@ -49,10 +65,34 @@ int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOut
     case OutputFormat::Xlsx:
         WriteGridsToWorkbook({&grid}, choice.path);
         break;
+    case OutputFormat::Pdf: {
+        ReportDocument document;
+        document.grid = &grid;
+        document.title = grid.name();
+        WriteReportPdf(document, choice.path);
+        break;
+    }
     }
     if (choice.format == OutputFormat::Csv && choice.path.isEmpty())
         CliError(totals);
     else
         CliPrint(totals);
     return rc;
+}
+
+int WriteReportResult(const ReportDocument& document, const QString& totals,
+                      const GridOutputChoice& choice) {
+    switch (choice.format) {
+    case OutputFormat::Table:
+    case OutputFormat::Csv:
+        return WriteGridResult(*document.grid, totals, choice);
+    case OutputFormat::Xlsx:
+        WriteReportWorkbook({document}, choice.path);
+        break;
+    case OutputFormat::Pdf:
+        WriteReportPdf(document, choice.path);
+        break;
+    }
+    CliPrint(totals);
+    return kExitOk;
 }

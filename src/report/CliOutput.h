@@ -9,9 +9,10 @@
 
 class CliCommand;
 class ResultGrid;
+struct ReportDocument;
 
-// Adds --format and --output to a command.
-void AddGridOutputOptions(CliCommand& cmd);
+// Adds --format and --output to a command; withPdf offers pdf as well.
+void AddGridOutputOptions(CliCommand& cmd, bool withPdf = false);
 
 struct GridOutputChoice {
     OutputFormat format = OutputFormat::Table;
@@ -21,7 +22,7 @@ struct GridOutputChoice {
 // Reads --format and --output; returns -1 when they are fine, else the usage error's exit code.
 // A workbook needs a file unless xlsxNeedsFile is false (nothing will be written as a workbook).
 int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice,
-                          bool xlsxNeedsFile = true);
+                          bool xlsxNeedsFile = true, bool withPdf = false);
 
 // Writes bytes to the file (whole or not at all) or to standard output; returns the exit code.
 int WriteCliOutput(const QByteArray& bytes, const QString& path);
@@ -30,3 +31,8 @@ int WriteCliOutput(const QByteArray& bytes, const QString& path);
 // The totals follow the table; beside a CSV on standard output they go to standard error, so
 // that the CSV stays clean; beside a file they go to standard output.
 int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice);
+
+// A report's result: a workbook with numbers as numbers, its chart and totals, or a PDF; the
+// table and CSV as WriteGridResult writes them.
+int WriteReportResult(const ReportDocument& document, const QString& totals,
+                      const GridOutputChoice& choice);

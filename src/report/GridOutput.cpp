@@ -12,6 +12,8 @@ bool ParseOutputFormat(const QString& text, OutputFormat* format) {
         *format = OutputFormat::Csv;
     else if (text == QLatin1String("xlsx"))
         *format = OutputFormat::Xlsx;
+    else if (text == QLatin1String("pdf"))
+        *format = OutputFormat::Pdf;
     else
         return false;
     return true;

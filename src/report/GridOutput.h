@@ -7,7 +7,7 @@
 
 class ResultGrid;
 
-enum class OutputFormat { Table, Csv, Xlsx };
+enum class OutputFormat { Table, Csv, Xlsx, Pdf };
 bool ParseOutputFormat(const QString& text, OutputFormat* format);
 
 // Terminal columns the text takes: 2 for a wide character, 1 otherwise.

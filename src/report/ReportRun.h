@@ -44,6 +44,11 @@ enum class AutoSizeRule {
     Always,      // AutoSizeColumns right after the copy, also for an empty result
 };
 
+// What a column holds, for outputs that keep numbers as numbers (workbooks): a count, a rank
+// or a key number as an integer, a balance as an amount; everything else (card and accession
+// numbers, ISBNs, call numbers, department codes, names, dates) stays text.
+enum class ColumnKind { Text, Integer, Amount };
+
 // Summary lines computed from the filled grid (only called when the result has records).
 using SummaryFunction = QStringList (*)(const ResultGrid& grid);
 
@@ -56,6 +61,8 @@ struct ReportShape {
     std::vector<TotalSpec> totals;
     AutoSizeRule autoSize = AutoSizeRule::WithRecords;
     SummaryFunction summary = nullptr;
+    // The kind of each grid column from column 0; columns beyond the list are text.
+    std::vector<ColumnKind> columnKinds;
 };
 
 // One run: headers to write before the open (empty: leave row 0) and the statement lines.

@@ -1,6 +1,7 @@
 #include "report/Workbook.h"
 
 #include "core/Errors.h"
+#include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 
 #include <QByteArray>
@@ -10,6 +11,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 #include <xlsxwriter.h>
 
@@ -151,4 +159,379 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
     if (err != LXW_NO_ERROR)
         throw EWorkbookError(
             QStringLiteral("无法写入工作簿 %1（%2）").arg(path, libraryError(err)));
+}
+
+// ---- report workbooks ------------------------------------------------------------------------
+
+namespace {
+
+QFileDevice::Permissions usualPermissions(mode_t mode) {
+    QFileDevice::Permissions p;
+    if (mode & S_IRUSR)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & S_IWUSR)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & S_IRGRP)
+        p |= QFileDevice::ReadGroup;
+    if (mode & S_IWGRP)
+        p |= QFileDevice::WriteGroup;
+    if (mode & S_IROTH)
+        p |= QFileDevice::ReadOther;
+    if (mode & S_IWOTH)
+        p |= QFileDevice::WriteOther;
+    return p;
+}
+
+// The file is written under a fresh name beside the target and renamed over it when whole.
+class StagedFile {
+public:
+    explicit StagedFile(const QString& target) : m_target(target) {
+        QTemporaryFile file(target + QStringLiteral(".part-XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: %2")
+                                     .arg(QDir::toNativeSeparators(target), file.errorString()));
+        m_path = file.fileName();
+        // The new file gets the permissions of the one it replaces, or the usual ones.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        m_permissions =
+            QFileInfo::exists(target) ? QFile::permissions(target) : usualPermissions(0666 & ~mask);
+    }
+    ~StagedFile() {
+        if (!m_done)
+            QFile::remove(m_path);
+    }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    void commit() {
+        QFile::setPermissions(m_path, m_permissions);
+        if (std::rename(QFile::encodeName(m_path).constData(),
+                        QFile::encodeName(m_target).constData()) != 0)
+            throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: %2")
+                                     .arg(QDir::toNativeSeparators(m_target),
+                                          QString::fromLocal8Bit(std::strerror(errno))));
+        m_done = true;
+    }
+
+private:
+    QString m_target;
+    QString m_path;
+    QFileDevice::Permissions m_permissions;
+    bool m_done = false;
+};
+
+struct Formats {
+    lxw_format* text = nullptr;
+    lxw_format* header = nullptr;
+    lxw_format* integer = nullptr;
+    lxw_format* amount = nullptr;
+    lxw_format* title = nullptr;
+    lxw_format* caption = nullptr;
+};
+
+void check(lxw_error err, int row, int col, const QString& sheet) {
+    if (err != LXW_NO_ERROR)
+        throw EWorkbookError(QStringLiteral("Cell %1 of sheet '%2' cannot be written: %3")
+                                 .arg(cellName(row, col), sheet, libraryError(err)));
+}
+
+// Column width in characters: the widest text of the first rows, within sensible bounds.
+double columnWidth(const ResultGrid& grid, int col, int extra) {
+    constexpr int kSampleRows = 2000;
+    int widest = extra;
+    const int rows = std::min(grid.rowCount(), kSampleRows);
+    for (int r = 0; r < rows; ++r) {
+        const QString& t = grid.cell(col, r);
+        int w = 0;
+        for (QChar ch : t)
+            w += ch.unicode() >= 0x2E80 ? 2 : 1;
+        widest = std::max(widest, w);
+    }
+    return std::clamp(widest + 2, 6, 60);
+}
+
+// The sheet's range of a grid column, rows first … last counted from 0.
+QString absoluteRange(int firstRow, int lastRow, int col) {
+    auto abs = [](const QString& name) {
+        QString letters, digits;
+        for (QChar ch : name)
+            (ch.isDigit() ? digits : letters) += ch;
+        return QLatin1Char('$') + letters + QLatin1Char('$') + digits;
+    };
+    return abs(cellName(firstRow, col)) + QLatin1Char(':') + abs(cellName(lastRow, col));
+}
+
+class SheetWriter {
+public:
+    SheetWriter(lxw_workbook* wb, lxw_worksheet* ws, const Formats& f, const ReportDocument& doc,
+                const QString& sheetName, bool titles)
+        : m_wb(wb), m_ws(ws), m_f(f), m_doc(doc), m_grid(*doc.grid), m_name(sheetName),
+          m_sheet(sheetName.toUtf8()) {
+        m_top = titles ? 3 : 0;
+        m_gridEnd = m_top + m_grid.rowCount(); // one past the grid's last row
+        m_totalsRow = m_gridEnd + 1;
+        const ChartData& c = doc.chart;
+        m_table = !c.isEmpty() && c.source != ChartSource::GridRows;
+        m_tableCol = m_grid.colCount() + 1;
+        m_tableEnd = m_table ? m_top + 1 + c.count() : m_top;
+    }
+
+    void write(bool titles) {
+        for (int c = 0; c < m_grid.colCount(); ++c)
+            worksheet_set_column(m_ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 columnWidth(m_grid, c, c == 0 ? captionWidth() : 0), nullptr);
+        if (m_table)
+            worksheet_set_column(m_ws, static_cast<lxw_col_t>(m_tableCol),
+                                 static_cast<lxw_col_t>(m_tableCol + 1), 12, nullptr);
+        worksheet_freeze_panes(m_ws, static_cast<lxw_row_t>(m_top + 1), 0);
+
+        const int lastRow = std::max({m_gridEnd, m_tableEnd,
+                                      m_totalsRow + static_cast<int>(m_doc.totals.size()) +
+                                          static_cast<int>(m_doc.notes.size())});
+        // Rows go to the file in order: each row gets all of its cells at once.
+        for (int r = 0; r < lastRow; ++r) {
+            if (titles && r == 0)
+                text(r, 0, m_doc.title, m_f.title);
+            if (titles && r == 1 && !m_doc.period.isEmpty())
+                text(r, 0, QStringLiteral("统计期间: ") + m_doc.period, m_f.caption);
+            if (r >= m_top && r < m_gridEnd)
+                gridRow(r - m_top, r);
+            if (m_table && r >= m_top && r < m_tableEnd)
+                tableRow(r - m_top, r);
+            const int t = r - m_totalsRow;
+            if (t >= 0 && t < m_doc.totals.size())
+                totalRow(m_doc.totals[t], r);
+            const int n = t - static_cast<int>(m_doc.totals.size());
+            if (n >= 0 && n < m_doc.notes.size())
+                text(r, 0, m_doc.notes[n], nullptr);
+        }
+        if (!m_doc.chart.isEmpty())
+            insertChart();
+    }
+
+private:
+    int captionWidth() const {
+        int w = 0;
+        for (const ReportTotal& t : m_doc.totals)
+            w = std::max(w, static_cast<int>(t.caption.size()) * 2);
+        return w;
+    }
+
+    void text(int r, int c, const QString& t, lxw_format* format) {
+        const lxw_row_t row = static_cast<lxw_row_t>(r);
+        const lxw_col_t col = static_cast<lxw_col_t>(c);
+        check(t.isEmpty() ? worksheet_write_blank(m_ws, row, col, format)
+                          : worksheet_write_string(m_ws, row, col,
+                                                   m_utf8.convert(protectEscapes(t)), format),
+              r, c, m_name);
+    }
+
+    void number(int r, int c, double v, lxw_format* format) {
+        check(worksheet_write_number(m_ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), v,
+                                     format),
+              r, c, m_name);
+    }
+
+    void gridRow(int gridRow, int r) {
+        for (int c = 0; c < m_grid.colCount(); ++c) {
+            const QString& t = m_grid.cell(c, gridRow);
+            if (gridRow == 0) {
+                text(r, c, t, m_f.header);
+                continue;
+            }
+            const ColumnKind kind = m_doc.kind(c);
+            if (kind != ColumnKind::Text && !t.isEmpty()) {
+                bool ok = false;
+                const QStringView text = QStringView(t).trimmed();
+                const double v = kind == ColumnKind::Integer
+                                     ? static_cast<double>(text.toLongLong(&ok))
+                                     : text.toDouble(&ok);
+                if (ok) {
+                    number(r, c, v, kind == ColumnKind::Amount ? m_f.amount : m_f.integer);
+                    continue;
+                }
+            }
+            text(r, c, t, m_f.text);
+        }
+    }
+
+    // The chart's table: a header, then per category its label and a formula over the grid.
+    void tableRow(int i, int r) {
+        const ChartData& c = m_doc.chart;
+        if (i == 0) {
+            text(r, m_tableCol, c.categoryTitle, m_f.header);
+            text(r, m_tableCol + 1, c.valueTitle, m_f.header);
+            return;
+        }
+        const int k = i - 1;
+        text(r, m_tableCol, c.categories[k], m_f.text);
+        const int first = m_top + 1;
+        const int last = std::max(first, m_gridEnd - 1);
+        const QString key = QString::number(c.keys[k]);
+        const QString formula = c.source == ChartSource::KeySums
+                                    ? QStringLiteral("=SUMIF(%1,%2,%3)")
+                                          .arg(absoluteRange(first, last, c.categoryColumn), key,
+                                               absoluteRange(first, last, c.valueColumn))
+                                    : QStringLiteral("=COUNTIF(%1,%2)")
+                                          .arg(absoluteRange(first, last, c.valueColumn), key);
+        check(worksheet_write_formula_num(
+                  m_ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(m_tableCol + 1),
+                  formula.toUtf8().constData(), m_f.integer, static_cast<double>(c.values[k])),
+              r, m_tableCol + 1, m_name);
+    }
+
+    void totalRow(const ReportTotal& t, int r) {
+        text(r, 0, t.caption, m_f.caption);
+        double v = 0;
+        if (TotalValue(t.text, &v))
+            number(r, 1, v,
+                   t.kind == TotalKind::Amount || t.kind == TotalKind::AmountOfNumbers
+                       ? m_f.amount
+                       : m_f.integer);
+        else
+            text(r, 1, t.text, m_f.text);
+    }
+
+    void insertChart() {
+        const ChartData& c = m_doc.chart;
+        lxw_chart* chart = workbook_add_chart(m_wb, c.shape == ChartShape::Bars ? LXW_CHART_BAR
+                                                                                : LXW_CHART_COLUMN);
+        if (!chart)
+            throw EWorkbookError(QStringLiteral("Cannot add a chart to sheet '%1'").arg(m_name));
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        const QByteArray seriesName = c.valueTitle.toUtf8();
+        chart_series_set_name(series, seriesName.constData());
+        int catCol, valCol, first, last;
+        if (m_table) {
+            catCol = m_tableCol;
+            valCol = m_tableCol + 1;
+            first = m_top + 1;
+            last = m_top + c.count();
+        } else {
+            catCol = c.categoryColumn;
+            valCol = c.valueColumn;
+            first = m_top + c.firstRow;
+            last = first + c.count() - 1;
+        }
+        chart_series_set_categories(series, m_sheet.constData(), static_cast<lxw_row_t>(first),
+                                    static_cast<lxw_col_t>(catCol), static_cast<lxw_row_t>(last),
+                                    static_cast<lxw_col_t>(catCol));
+        chart_series_set_values(series, m_sheet.constData(), static_cast<lxw_row_t>(first),
+                                static_cast<lxw_col_t>(valCol), static_cast<lxw_row_t>(last),
+                                static_cast<lxw_col_t>(valCol));
+        const QByteArray title = c.title.toUtf8();
+        chart_title_set_name(chart, title.constData());
+        const QByteArray catTitle = c.categoryTitle.toUtf8();
+        chart_axis_set_name(chart->x_axis, catTitle.constData());
+        chart_axis_set_name(chart->y_axis, seriesName.constData());
+        if (c.shape == ChartShape::Bars)
+            chart_axis_set_reverse(chart->x_axis); // the largest at the top
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+
+        lxw_chart_options options{};
+        options.x_offset = 10;
+        options.x_scale = c.count() > 12 && c.shape == ChartShape::Columns ? 1.6 : 1.2;
+        options.y_scale =
+            c.shape == ChartShape::Bars ? std::clamp(c.count() / 10.0, 1.0, 3.0) : 1.2;
+        const int col = (m_table ? m_tableCol + 3 : m_grid.colCount() + 1);
+        const lxw_error err = worksheet_insert_chart_opt(
+            m_ws, static_cast<lxw_row_t>(m_top), static_cast<lxw_col_t>(col), chart, &options);
+        if (err != LXW_NO_ERROR)
+            throw EWorkbookError(QStringLiteral("Cannot place the chart on sheet '%1': %2")
+                                     .arg(m_name, libraryError(err)));
+    }
+
+    lxw_workbook* m_wb;
+    lxw_worksheet* m_ws;
+    const Formats& m_f;
+    const ReportDocument& m_doc;
+    const ResultGrid& m_grid;
+    QString m_name;
+    QByteArray m_sheet;
+    Utf8Buffer m_utf8;
+    int m_top = 0;
+    int m_gridEnd = 0;
+    int m_totalsRow = 0;
+    bool m_table = false;
+    int m_tableCol = 0;
+    int m_tableEnd = 0;
+};
+
+} // namespace
+
+void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& path, bool titles) {
+    if (documents.isEmpty())
+        throw EWorkbookError(QStringLiteral("No report to write into %1").arg(path));
+    QSet<QString> names;
+    for (const ReportDocument& d : documents) {
+        const QString name = d.sheetName.isEmpty() ? d.grid->name() : d.sheetName;
+        if (names.contains(name.toCaseFolded()))
+            throw EWorkbookError(QStringLiteral("Two reports share the sheet name '%1'").arg(name));
+        names.insert(name.toCaseFolded());
+        const int extraRows = (titles ? 3 : 0) + 2 + static_cast<int>(d.totals.size()) +
+                              static_cast<int>(d.notes.size());
+        if (d.grid->rowCount() + extraRows > kWorkbookMaxRows ||
+            d.grid->colCount() + 5 > kWorkbookMaxCols)
+            throw EWorkbookError(
+                QStringLiteral("The grid of '%1' has %2 rows and %3 columns; a sheet holds at "
+                               "most %4 rows and %5 columns")
+                    .arg(name)
+                    .arg(d.grid->rowCount())
+                    .arg(d.grid->colCount())
+                    .arg(kWorkbookMaxRows)
+                    .arg(kWorkbookMaxCols));
+    }
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw EWorkbookError(
+            QStringLiteral("Cannot write the workbook %1: the folder does not exist")
+                .arg(QDir::toNativeSeparators(path)));
+    if (target.isDir())
+        throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: it is a folder")
+                                 .arg(QDir::toNativeSeparators(path)));
+
+    StagedFile staged(path);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    WorkbookHandle wb(QFile::encodeName(staged.path()), &options);
+    if (!wb.get())
+        throw EWorkbookError(QStringLiteral("Cannot start the workbook %1").arg(path));
+
+    Formats f;
+    f.text = workbook_add_format(wb.get());
+    format_set_num_format_index(f.text, 49);
+    f.header = workbook_add_format(wb.get());
+    format_set_num_format_index(f.header, 49);
+    format_set_bold(f.header);
+    f.integer = workbook_add_format(wb.get());
+    format_set_num_format_index(f.integer, 1); // "0"
+    f.amount = workbook_add_format(wb.get());
+    format_set_num_format_index(f.amount, 4); // "#,##0.00"
+    f.title = workbook_add_format(wb.get());
+    format_set_bold(f.title);
+    format_set_font_size(f.title, 14);
+    f.caption = workbook_add_format(wb.get());
+    format_set_bold(f.caption);
+
+    for (const ReportDocument& d : documents) {
+        const QString name = d.sheetName.isEmpty() ? d.grid->name() : d.sheetName;
+        const QByteArray sheetName = name.toUtf8();
+        const lxw_error nameErr = workbook_validate_sheet_name(wb.get(), sheetName.constData());
+        if (nameErr != LXW_NO_ERROR)
+            throw EWorkbookError(
+                QStringLiteral("'%1' cannot name a sheet: %2").arg(name, libraryError(nameErr)));
+        lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheetName.constData());
+        if (!ws)
+            throw EWorkbookError(QStringLiteral("Cannot add the sheet '%1'").arg(name));
+        SheetWriter(wb.get(), ws, f, d, name, titles).write(titles);
+    }
+
+    const lxw_error err = wb.close();
+    if (err != LXW_NO_ERROR)
+        throw EWorkbookError(
+            QStringLiteral("Cannot write the workbook %1: %2").arg(path, libraryError(err)));
+    staged.commit();
 }

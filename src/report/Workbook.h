@@ -6,6 +6,7 @@
 #include <QString>
 
 class ResultGrid;
+struct ReportDocument;
 
 // Writes the grids into a new workbook at path (an existing file there is replaced). Every cell
 // is a text cell with the text number format, so that a text that looks like a number stays
@@ -15,6 +16,20 @@ class ResultGrid;
 // Throws EWorkbookError when a sheet name is invalid or repeated, a grid does not fit in a sheet,
 // a cell holds more text than a sheet cell takes, or the file cannot be written.
 void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& path);
+
+// Writes report documents into a new workbook at path, one sheet each, for a spreadsheet to
+// compute with: integer and amount columns as numbers (amounts with two decimals in the cell
+// format), every other column as text, so that an identifier keeps its leading zeros and digits;
+// a cell of a number column that holds no number stays text. Headers bold, columns as wide as
+// their texts, the header row frozen, the totals with their captions and the summary lines below
+// the grid, and the chart as a native chart drawn from the sheet's cells (from a small table of
+// formulas beside the grid where the chart's order is not the grid's).
+// With titles, each sheet starts with the document's title and period above the grid; without,
+// the grid starts at A1.
+// The file appears whole or not at all: the workbook is written beside it and renamed over it.
+// Throws EWorkbookError as WriteGridsToWorkbook does.
+void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& path,
+                         bool titles = false);
 
 // The largest sheet and cell the format allows.
 constexpr int kWorkbookMaxRows = 1048576;

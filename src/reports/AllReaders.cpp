@@ -51,6 +51,7 @@ ReportShape AllReadersShape() {
     shape.rankNumbers = false;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Text, ColumnKind::Text, ColumnKind::Integer};
     return shape;
 }
 

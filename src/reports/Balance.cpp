@@ -39,6 +39,8 @@ ReportShape BalanceShape() {
          4},
     };
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Text, ColumnKind::Text,   ColumnKind::Text,
+                         ColumnKind::Text, ColumnKind::Amount, ColumnKind::Text};
     return shape;
 }
 

@@ -49,6 +49,7 @@ ReportShape LoanDateShape() {
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Integer};
     return shape;
 }
 

@@ -36,6 +36,7 @@ ReportShape LoanDepartmentShape() {
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Integer};
     return shape;
 }
 

@@ -46,6 +46,7 @@ ReportShape LoanDistributeShape() {
         {QStringLiteral("lblTotalLoanBooks"), QStringLiteral("被借阅图书总数:"), TotalKind::Sum, 3},
     };
     shape.autoSize = AutoSizeRule::Always;
+    shape.columnKinds = {ColumnKind::Text, ColumnKind::Text, ColumnKind::Text, ColumnKind::Integer};
     shape.summary = LoanDistributeSummary;
     return shape;
 }

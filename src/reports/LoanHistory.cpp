@@ -27,6 +27,8 @@ ReportShape LoanHistoryShape() {
     shape.rankNumbers = false;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Count, -1}};
     shape.autoSize = AutoSizeRule::Never;
+    shape.columnKinds = {ColumnKind::Text, ColumnKind::Text, ColumnKind::Text,
+                         ColumnKind::Text, ColumnKind::Text, ColumnKind::Text};
     return shape;
 }
 

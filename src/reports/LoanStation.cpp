@@ -34,6 +34,7 @@ ReportShape LoanStationShape() {
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Integer};
     return shape;
 }
 

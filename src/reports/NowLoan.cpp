@@ -10,6 +10,7 @@ ReportShape ReaderCountShape(const QString& countHeader) {
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Integer};
     return shape;
 }
 

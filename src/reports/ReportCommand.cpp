@@ -6,13 +6,14 @@
 #include "db/DbCommands.h"
 #include "report/CliOutput.h"
 #include "report/GridOutput.h"
+#include "report/ReportDocument.h"
 #include "report/ReportRun.h"
 #include "reports/ReportCatalogue.h"
 
 namespace {
 
 const char kUsage[] = "tambrix-stats report NAME [--config FILE] [options] "
-                      "[--format table|csv|xlsx] [--output FILE] [--sql]";
+                      "[--format table|csv|xlsx|pdf] [--output FILE] [--sql]";
 
 QString reportList() {
     QString out = QStringLiteral("Usage: ") + QLatin1String(kUsage) +
@@ -65,7 +66,7 @@ int CmdReport(const QStringList& args) {
             cmd.addOption(o.name, o.valueName, o.help);
     }
     AddConfigOption(cmd);
-    AddGridOutputOptions(cmd);
+    AddGridOutputOptions(cmd, true);
     cmd.addFlag(QStringLiteral("sql"), QStringLiteral("print the statement instead of running it"));
     const int parsed = cmd.parse(args.mid(1));
     if (parsed >= 0)
@@ -75,7 +76,8 @@ int CmdReport(const QStringList& args) {
             QStringLiteral("unexpected argument '%1'").arg(cmd.positional().first()));
 
     GridOutputChoice output;
-    const int outputError = ReadGridOutputOptions(cmd, &output, !cmd.isSet(QStringLiteral("sql")));
+    const int outputError =
+        ReadGridOutputOptions(cmd, &output, !cmd.isSet(QStringLiteral("sql")), true);
     if (outputError >= 0)
         return outputError;
 
@@ -97,5 +99,7 @@ int CmdReport(const QStringList& args) {
     ReportRun run(entry->shape());
     run.prepare();
     run.run(job);
-    return WriteGridResult(run.grid(), totalsText(run), output);
+    return WriteReportResult(
+        DocumentOfRun(run, ReportTitle(*entry, options), ReportPeriod(*entry, options)),
+        totalsText(run), output);
 }

@@ -26,6 +26,7 @@ ReportShape TopBooksShape() {
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("借阅总次数:"), TotalKind::Sum, 2}};
     shape.autoSize = AutoSizeRule::Never;
+    shape.columnKinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Integer};
     return shape;
 }
 

@@ -25,6 +25,8 @@ ReportShape TopReadersShape() {
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("借书总计:"), TotalKind::Sum, 4}};
     shape.autoSize = AutoSizeRule::WithRecords;
+    shape.columnKinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Text, ColumnKind::Text,
+                         ColumnKind::Integer};
     return shape;
 }
 

@@ -318,15 +318,17 @@ void TestGuiEveryday::dateFieldsTakeTypedDigits() {
 void TestGuiEveryday::gridsCopyAndOfferAContextMenu_data() {
     QTest::addColumn<QString>("leaf");
     QTest::addColumn<QString>("button"); // the run button, or empty for a batch window
+    QTest::addColumn<QStringList>("menu");
     QTest::newRow("report window") << "借还历史记录"
-                                   << "btnLoan";
+                                   << "btnLoan" << QStringList{"复制", "导出Excel", "导出PDF"};
     QTest::newRow("batch window") << "由登录号查询图书信息"
-                                  << "";
+                                  << "" << QStringList{"复制", "导出Excel"};
 }
 
 void TestGuiEveryday::gridsCopyAndOfferAContextMenu() {
     QFETCH(QString, leaf);
     QFETCH(QString, button);
+    QFETCH(QStringList, menu);
     DemoFixture demo;
     QVERIFY(demo.setUp());
     QVERIFY(clickLeaf(leaf));
@@ -352,25 +354,27 @@ void TestGuiEveryday::gridsCopyAndOfferAContextMenu() {
                              grid->rowTexts(2).join(QLatin1Char('\t'));
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 
-    // The right-click menu: 复制 and 导出Excel, the window's own export.
-    QMenu* menu = view->createContextMenu(w);
+    // The right-click menu: 复制 and 导出Excel, the window's own export, then the window's own
+    // actions (a report's 导出PDF).
+    QMenu* contextMenu = view->createContextMenu(w);
     QStringList texts;
-    for (QAction* a : menu->actions())
+    for (QAction* a : contextMenu->actions())
         texts.append(a->text());
-    QCOMPARE(texts, (QStringList{"复制", "导出Excel"}));
+    QCOMPARE(texts, menu);
     QStringList opened;
     SetWorkbookOpener([&](const QString& path) {
         opened.append(path);
         return true;
     });
-    menu->findChild<QAction*>(QStringLiteral("actExport"))->trigger();
+    contextMenu->findChild<QAction*>(QStringLiteral("actExport"))->trigger();
     SetWorkbookOpener([](const QString&) { return true; });
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join(QLatin1Char('\n'))));
     QCOMPARE(opened.size(), 1);
     QVERIFY(QFileInfo(opened[0]).fileName().startsWith(w->windowTitle()));
     QGuiApplication::clipboard()->clear();
-    menu->findChild<QAction*>(QStringLiteral("actCopy"))->trigger();
+    contextMenu->findChild<QAction*>(QStringLiteral("actCopy"))->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-    delete menu;
+    delete contextMenu;
     QVERIFY(reporter.errors.isEmpty());
 }
 

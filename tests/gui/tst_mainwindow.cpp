@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -118,8 +119,9 @@ private slots:
 void TestMainWindow::windowAndMenu() {
     QCOMPARE(mainWindow->windowTitle(), QStringLiteral("VelkorTambrix Ⅲ 统计助手 V11.16"));
     const QList<QAction*> items = mainWindow->menuBar()->actions();
-    QCOMPARE(items.size(), 4); // the three items, then the menu 窗口
-    QCOMPARE(items[3]->text(), QStringLiteral("窗口(&W)"));
+    QCOMPARE(items.size(), 5); // the three items, then the menus 报表 and 窗口
+    QCOMPARE(items[3]->text(), QStringLiteral("报表(&R)"));
+    QCOMPARE(items[4]->text(), QStringLiteral("窗口(&W)"));
     const QStringList names = {QStringLiteral("Setting"), QStringLiteral("Home"),
                                QStringLiteral("About")};
     const QStringList texts = {QStringLiteral("数据库设置(&S)"), QStringLiteral("官方网站(&H)"),
@@ -128,6 +130,10 @@ void TestMainWindow::windowAndMenu() {
         QCOMPARE(items[i]->objectName(), names[i]);
         QCOMPARE(items[i]->text(), texts[i]);
     }
+    // "报表": the statistics pack.
+    QCOMPARE(items[3]->text(), QStringLiteral("报表(&R)"));
+    QVERIFY(items[3]->menu());
+    QCOMPARE(items[3]->menu()->actions().value(0)->text(), QStringLiteral("统计报表包…"));
     auto* timer = mainWindow->findChild<QTimer*>(QStringLiteral("tmClearMemory"));
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 5000);

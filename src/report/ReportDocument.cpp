@@ -1,0 +1,30 @@
+#include "report/ReportDocument.h"
+
+#include <QLocale>
+
+ReportDocument DocumentOfRun(const ReportRun& run, const QString& title, const QString& period) {
+    ReportDocument doc;
+    doc.grid = &run.grid();
+    doc.title = title;
+    doc.period = period;
+    doc.kinds = run.shape().columnKinds;
+    for (int i = 0; i < run.totalCount(); ++i) {
+        const TotalSpec& spec = run.shape().totals[static_cast<size_t>(i)];
+        doc.totals.append({spec.caption, run.totalText(i), spec.kind});
+    }
+    doc.notes = run.summaryLines();
+    doc.chart = MakeChartData(run.grid(), title, period);
+    return doc;
+}
+
+bool TotalValue(const QString& text, double* value) {
+    bool ok = false;
+    const QLocale system;
+    *value = system.toDouble(text, &ok);
+    if (ok)
+        return true;
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    *value = plain.toDouble(&ok);
+    return ok;
+}

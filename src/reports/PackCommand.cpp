@@ -1,0 +1,188 @@
+#include "reports/PackCommand.h"
+
+#include "core/Cli.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "db/DbCommands.h"
+#include "report/ReportDocument.h"
+#include "report/ReportRun.h"
+#include "report/ResultGrid.h"
+#include "report/Workbook.h"
+#include "reports/ReportCatalogue.h"
+
+#include <QElapsedTimer>
+#include <memory>
+
+namespace {
+
+PackSheet sheet(const char* name, const char* report,
+                std::initializer_list<std::pair<const char*, const char*>> options = {}) {
+    PackSheet s{QString::fromUtf8(name), QString::fromLatin1(report), {}};
+    for (const auto& [key, value] : options)
+        s.options.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+    return s;
+}
+
+QString dateText(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+const std::vector<PackSheet>& PackSheets() {
+    static const std::vector<PackSheet> sheets = {
+        sheet("部门-借书", "loan-department", {{"event", "loan"}}),
+        sheet("部门-还书", "loan-department", {{"event", "return"}}),
+        sheet("部门-未还", "loan-department", {{"event", "out"}}),
+        sheet("图书分类", "loan-book-class"),
+        sheet("借书-按月份", "loan-date", {{"event", "loan"}, {"group", "month"}}),
+        sheet("借书-按星期", "loan-date", {{"event", "loan"}, {"group", "weekday"}}),
+        sheet("借书-按小时", "loan-date", {{"event", "loan"}, {"group", "hour"}}),
+        sheet("还书-按月份", "loan-date", {{"event", "return"}, {"group", "month"}}),
+        sheet("还书-按星期", "loan-date", {{"event", "return"}, {"group", "weekday"}}),
+        sheet("还书-按小时", "loan-date", {{"event", "return"}, {"group", "hour"}}),
+        sheet("站点-借书", "loan-station", {{"event", "loan"}}),
+        sheet("站点-还书", "loan-station", {{"event", "return"}}),
+        sheet("借阅量分布", "loan-distribute"),
+        sheet("全部读者", "all-readers"),
+        sheet("有借阅的读者", "now-loan"),
+        sheet("从未借阅的读者", "never-loan"),
+        sheet("读者借阅排行", "top-readers"),
+        sheet("图书借阅排行", "top-books"),
+        sheet("欠款读者", "balance", {{"all", ""}}),
+    };
+    return sheets;
+}
+
+QDate PackDefaultStart() {
+    const QDate today = CurrentDate();
+    return QDate(today.year(), today.month(), 1).addMonths(-1);
+}
+
+QDate PackDefaultEnd() {
+    const QDate today = CurrentDate();
+    return QDate(today.year(), today.month(), 1).addDays(-1);
+}
+
+void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
+                         const PackProgress& progress) {
+    const std::vector<PackSheet>& sheets = PackSheets();
+    const int count = static_cast<int>(sheets.size());
+    std::vector<std::unique_ptr<ReportRun>> runs;
+    QList<ReportDocument> documents;
+    documents.append(ReportDocument()); // the contents, made last
+    QElapsedTimer timer;
+    qint64 ms = 0;
+    for (int i = 0; i < count; ++i) {
+        const PackSheet& s = sheets[static_cast<size_t>(i)];
+        const ReportEntry* entry = FindReport(s.report);
+        if (!entry)
+            continue; // every sheet names a report of the catalogue (tested)
+        if (progress)
+            progress(i, count, s.sheetName, ms);
+        timer.start();
+        QHash<QString, QString> given = s.options;
+        for (const ReportOption& o : entry->options) {
+            if (o.name == QLatin1String("from"))
+                given.insert(o.name, dateText(from));
+            else if (o.name == QLatin1String("to"))
+                given.insert(o.name, dateText(to));
+        }
+        const ReportOptions options(&entry->options, given);
+        auto run = std::make_unique<ReportRun>(entry->shape());
+        run->prepare();
+        run->run(entry->job(options));
+        ReportDocument doc =
+            DocumentOfRun(*run, ReportTitle(*entry, options), ReportPeriod(*entry, options));
+        doc.sheetName = s.sheetName;
+        documents.append(doc);
+        runs.push_back(std::move(run));
+        ms = timer.elapsed();
+    }
+
+    // "目录": one line per sheet with its report, period and first total.
+    const int sheetCount = static_cast<int>(documents.size()) - 1;
+    ResultGrid contents(5, sheetCount + 1);
+    contents.setName(QStringLiteral("目录"));
+    const QStringList headers = {QStringLiteral("序号"), QStringLiteral("工作表"),
+                                 QStringLiteral("报表"), QStringLiteral("统计期间"),
+                                 QStringLiteral("总计")};
+    contents.setRowCells(0, 0, headers.constData(), static_cast<int>(headers.size()));
+    for (int i = 0; i < sheetCount; ++i) {
+        const ReportDocument& d = documents[i + 1];
+        QStringList totals;
+        for (const ReportTotal& t : d.totals)
+            totals.append(t.caption + t.text);
+        const QStringList row = {QString::number(i + 1), d.sheetName, d.title, d.period,
+                                 totals.join(QStringLiteral("  "))};
+        contents.setRowCells(i + 1, 0, row.constData(), static_cast<int>(row.size()));
+    }
+    ReportDocument& first = documents.first();
+    first.grid = &contents;
+    first.sheetName = contents.name();
+    first.title = QStringLiteral("统计报表包");
+    first.period = PeriodText(from, to);
+    first.kinds = {ColumnKind::Integer};
+    first.notes = {QStringLiteral("制表时间: ") +
+                   CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+
+    if (progress)
+        progress(count, count, QStringLiteral("目录"), ms);
+    WriteReportWorkbook(documents, path, true);
+}
+
+int CmdPack(const QStringList& args) {
+    CliCommand cmd(
+        QStringLiteral("tambrix-stats pack [--from DATE] [--to DATE] --output FILE.xlsx"),
+        QStringLiteral("the statistics pack: one workbook with a sheet per report for "
+                       "the period, totals and charts included"));
+    cmd.addOption(QStringLiteral("from"), QStringLiteral("DATE"),
+                  QStringLiteral("first day, yyyy-MM-dd (default the first day of last month)"));
+    cmd.addOption(QStringLiteral("to"), QStringLiteral("DATE"),
+                  QStringLiteral("last day, yyyy-MM-dd (default the last day of last month)"));
+    cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
+                  QStringLiteral("the workbook to write (.xlsx), required"));
+    AddConfigOption(cmd);
+    cmd.addNote(QStringLiteral("Progress goes to standard error, one line per sheet."));
+    const int parsed = cmd.parse(args);
+    if (parsed >= 0)
+        return parsed;
+    if (!cmd.positional().isEmpty())
+        return cmd.usageError(
+            QStringLiteral("unexpected argument '%1'").arg(cmd.positional().first()));
+    auto date = [&cmd](const QString& name, const QDate& fallback, QDate* out) {
+        if (!cmd.isSet(name)) {
+            *out = fallback;
+            return true;
+        }
+        *out = QDate::fromString(cmd.value(name), QStringLiteral("yyyy-MM-dd"));
+        return out->isValid();
+    };
+    QDate from, to;
+    if (!date(QStringLiteral("from"), PackDefaultStart(), &from))
+        return cmd.usageError(QStringLiteral("--from needs a date written yyyy-MM-dd, not '%1'")
+                                  .arg(cmd.value(QStringLiteral("from"))));
+    if (!date(QStringLiteral("to"), PackDefaultEnd(), &to))
+        return cmd.usageError(QStringLiteral("--to needs a date written yyyy-MM-dd, not '%1'")
+                                  .arg(cmd.value(QStringLiteral("to"))));
+    if (to < from)
+        return cmd.usageError(QStringLiteral("--to is before --from"));
+    const QString path = cmd.value(QStringLiteral("output"));
+    if (path.isEmpty())
+        return cmd.usageError(QStringLiteral("pack needs --output FILE.xlsx"));
+
+    QElapsedTimer total, step;
+    total.start();
+    WriteStatisticsPack(from, to, path, [&step](int index, int count, const QString& name, qint64) {
+        if (index > 0)
+            CliError(QStringLiteral("  %1 ms\n").arg(step.elapsed()));
+        CliError(index < count ? QStringLiteral("[%1/%2] %3 …").arg(index + 1).arg(count).arg(name)
+                               : QStringLiteral("writing the workbook …"));
+        step.start();
+    });
+    CliError(QStringLiteral("  %1 ms\ndone in %2 ms: %3\n")
+                 .arg(step.elapsed())
+                 .arg(total.elapsed())
+                 .arg(path));
+    return kExitOk;
+}

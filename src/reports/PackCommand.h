@@ -1,0 +1,37 @@
+#pragma once
+// The monthly statistics pack: one workbook for a period with a sheet per report in the order
+// of the report tree (each choice that changes the grid on a sheet of its own), each sheet with
+// its title, period, totals and chart, and a first sheet "目录" listing them.
+// `tambrix-stats pack [--from DATE] [--to DATE] --output FILE.xlsx`; the main window's
+// "报表" menu writes the same workbook.
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+struct PackSheet {
+    QString sheetName;               // "借书-按月份"
+    QString report;                  // the catalogue name: "loan-date"
+    QHash<QString, QString> options; // besides --from and --to
+};
+
+// Every sheet of the pack after "目录", in the order of the report tree.
+const std::vector<PackSheet>& PackSheets();
+
+// The default period: the whole calendar month before today.
+QDate PackDefaultStart();
+QDate PackDefaultEnd();
+
+// Called before sheet index (from 0) of count is run, and once more with index == count when
+// the workbook is being written; ms is the time the previous step took.
+using PackProgress = std::function<void(int index, int count, const QString& sheetName, qint64 ms)>;
+
+// Runs every report of the pack for the period and writes the workbook at path (replaced whole
+// or not at all). Errors propagate (a statement that fails, a file that cannot be written).
+void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
+                         const PackProgress& progress = PackProgress());
+
+int CmdPack(const QStringList& args);

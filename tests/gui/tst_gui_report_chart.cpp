@@ -1,0 +1,169 @@
+// The chart tab of the report windows: after a run on the demo database its bars are the grid's
+// counts in the order of the key (weekday Sunday first, hours 0–23 with the empty hours as 0),
+// or in count order for stations; an empty result leaves an empty chart; a list has none.
+
+#include "ReportWindowTest.h"
+
+#include "common/DemoFixture.h"
+#include "gui/GuiChartView.h"
+#include "gui/GuiGridView.h"
+#include "gui/GuiReportWindow.h"
+#include "report/ResultGrid.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace {
+// The counts of the grid's value column per key of its key column.
+QMap<int, qreal> countsByKey(const ResultGrid& grid) {
+    QMap<int, qreal> counts;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (!grid.cell(1, r).isEmpty())
+            counts[grid.cell(1, r).toInt()] += grid.cell(2, r).toDouble();
+    return counts;
+}
+
+ReportChartView* chart(QWidget* window) {
+    return window->findChild<ReportChartView*>(QStringLiteral("chartView"));
+}
+} // namespace
+
+class TestGuiReportChart : public ReportWindowTest {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpOnce(); }
+    void init() { setUpEach(); }
+    void cleanup() { closeMainWindow(); }
+    void keysInTheirOrder_data();
+    void keysInTheirOrder();
+    void stationsInCountOrder();
+    void emptyResultEmptyChart();
+    void listHasNoChart();
+    void pdfFromTheGridMenu();
+};
+
+void TestGuiReportChart::keysInTheirOrder_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("weekday") << "rbWeek" << QList<int>{1, 2, 3, 4, 5, 6, 7}
+                             << QStringList{"日", "一", "二", "三", "四", "五", "六"};
+    QList<int> hours;
+    QStringList hourLabels;
+    for (int h = 0; h < 24; ++h) {
+        hours.append(h);
+        hourLabels.append(QString::number(h));
+    }
+    QTest::newRow("hour") << "rbHour" << hours << hourLabels;
+}
+
+void TestGuiReportChart::keysInTheirOrder() {
+    QFETCH(QString, radio);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, labels);
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还日期分类"), QStringLiteral("FrmLoanDate"));
+    QVERIFY(w);
+    auto* tabs = control<QTabWidget>(w, "tabResult");
+    auto* chart = control<ReportChartView>(w, "chartView");
+    QVERIFY(tabs && chart);
+    QCOMPARE(tabs->currentIndex(), 0); // the grid stays the view shown
+    control<QRadioButton>(w, radio)->click();
+    control<QPushButton>(w, "btnLoan")->click();
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+
+    const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
+    QVERIFY(grid.rowCount() > 3);
+    const QMap<int, qreal> counts = countsByKey(grid);
+    QList<qreal> expected;
+    for (int k : keys)
+        expected.append(counts.value(k, 0));
+    QTRY_COMPARE(chart->seriesValues(), expected);
+    QCOMPARE(chart->axisCategories(), labels);
+    QVERIFY(tabs->isTabEnabled(1));
+    QVERIFY(chart->chart()->title().contains(QStringLiteral("按借还日期分类")));
+    QVERIFY(chart->chart()->title().contains(
+        control<QDateEdit>(w, "deStartDate")->date().toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
+void TestGuiReportChart::stationsInCountOrder() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还站点分类"), QStringLiteral("FrmLoanStation"));
+    QVERIFY(w);
+    control<QPushButton>(w, "btnLoan")->click();
+    const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
+    QList<qreal> expected;
+    QStringList names;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        expected.append(grid.cell(2, r).toDouble());
+        names.append(grid.cell(1, r));
+    }
+    QVERIFY(expected.size() > 2);
+    QTRY_COMPARE(chart(w)->seriesValues(), expected);
+    QCOMPARE(chart(w)->axisCategories(), names);
+}
+
+void TestGuiReportChart::emptyResultEmptyChart() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还日期分类"), QStringLiteral("FrmLoanDate"));
+    QVERIFY(w);
+    control<QPushButton>(w, "btnLoan")->click();
+    QTRY_VERIFY(!chart(w)->seriesValues().isEmpty());
+    // A period without loans: the next run empties the chart.
+    control<QDateEdit>(w, "deStartDate")->setDate(QDate(1990, 1, 1));
+    control<QDateEdit>(w, "deEndDate")->setDate(QDate(1990, 1, 31));
+    control<QPushButton>(w, "btnLoan")->click();
+    QTRY_VERIFY(chart(w)->seriesValues().isEmpty());
+    QVERIFY(chart(w)->data().isEmpty());
+}
+
+void TestGuiReportChart::listHasNoChart() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("借还历史记录"), QStringLiteral("FrmLoanHistory"));
+    QVERIFY(w);
+    control<QPushButton>(w, "btnLoan")->click();
+    QTest::qWait(50);
+    QVERIFY(!control<QTabWidget>(w, "tabResult")->isTabEnabled(1));
+    QVERIFY(chart(w)->seriesValues().isEmpty());
+}
+
+void TestGuiReportChart::pdfFromTheGridMenu() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还站点分类"), QStringLiteral("FrmLoanStation"));
+    QVERIFY(w);
+    control<QPushButton>(w, "btnLoan")->click();
+    // The grid's context menu offers it.
+    auto* view = control<GridView>(w, "sg");
+    QAction* pdf = view->findChild<QAction*>(QStringLiteral("actExportPdf"));
+    QVERIFY(pdf && view->actions().contains(pdf));
+    QCOMPARE(pdf->text(), QStringLiteral("导出PDF"));
+    std::unique_ptr<QMenu> menu(view->createContextMenu(view));
+    QVERIFY(menu->actions().contains(pdf));
+    const QString path = demo.dir.filePath(QStringLiteral("stations.pdf"));
+    static_cast<ReportWindow*>(w)->exportPdf(path);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QVERIFY(text.contains(QStringLiteral("按借还站点分类")));
+    QVERIFY(text.contains(QStringLiteral("总计: ") + control<QLabel>(w, "lblTotal")->text()));
+    const ResultGrid& grid = *view->grid();
+    QVERIFY(text.contains(grid.cell(1, grid.rowCount() - 1)));
+}
+
+TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)
+#include "tst_gui_report_chart.moc"

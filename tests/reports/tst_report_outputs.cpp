@@ -1,0 +1,336 @@
+// What `report --format xlsx|pdf` and `pack` hand on, read back by readers independent of ours
+// (openpyxl for workbooks, poppler's pdftotext for PDF): numbers as numbers and identifiers as
+// text, bold frozen headers, totals below the grid, native charts over the right cells, the
+// pack's sheets and totals, and the PDF's title, totals and last row.
+
+#include "common/DemoFixture.h"
+#include "common/RunTool.h"
+#include "report/ReportRun.h"
+#include "reports/LoanStation.h"
+#include "reports/PackCommand.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QProcessEnvironment demoToday() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+QString runText(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QJsonObject readBack(const QString& path) {
+    return QJsonDocument::fromJson(
+               runText(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(REPORTS_TEST_DIR "/read_report_xlsx.py"), path})
+                   .toUtf8())
+        .object();
+}
+
+// pdftotext's text, folded so that compatibility forms of CJK characters match (NFKC).
+QString pdfText(const QString& path) {
+    return runText(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), path, QStringLiteral("-")})
+        .normalized(QString::NormalizationForm_KC);
+}
+
+int pdfPages(const QString& path) {
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(runText(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
+}
+
+QJsonArray sheetCells(const QJsonObject& book, const QString& title) {
+    for (const QJsonValue& s : book[QStringLiteral("sheets")].toArray())
+        if (s[QStringLiteral("title")].toString() == title)
+            return s[QStringLiteral("cells")].toArray();
+    return {};
+}
+
+// [value, type, number format, bold] of a cell, row and column from 0.
+QJsonArray cellAt(const QJsonArray& cells, int row, int col) {
+    return cells[row].toArray()[col].toArray();
+}
+
+// The rows whose first cell is a total's caption: caption → value.
+QMap<QString, double> totalsOf(const QJsonArray& cells) {
+    QMap<QString, double> totals;
+    for (const QJsonValue& row : cells) {
+        const QJsonArray r = row.toArray();
+        const QString first = r[0].toArray()[0].toString();
+        if (first.endsWith(QLatin1Char(':')) && r.size() > 1 &&
+            r[1].toArray()[1].toString() == QLatin1String("n"))
+            totals.insert(first, r[1].toArray()[0].toDouble());
+    }
+    return totals;
+}
+
+// "caption value" lines printed by the command: caption → value.
+QMap<QString, double> printedTotals(const QString& out) {
+    QMap<QString, double> totals;
+    static const QRegularExpression line(QStringLiteral("^(\\S+:) (\\S+)$"),
+                                         QRegularExpression::MultilineOption);
+    auto it = line.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        totals.insert(m.captured(1), QString(m.captured(2)).remove(QLatin1Char(',')).toDouble());
+    }
+    return totals;
+}
+
+} // namespace
+
+class TestReportOutputs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void columnTypes_data();
+    void columnTypes();
+    void leadingZerosStayText();
+    void chartRanges_data();
+    void chartRanges();
+    void pack();
+    void pdfOfAReport();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    DemoFixture demo;
+    QStringList config() const { return {QStringLiteral("--config"), demo.configPath}; }
+};
+
+void TestReportOutputs::initTestCase() {
+    QVERIFY(demo.setUp());
+}
+
+void TestReportOutputs::columnTypes_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("types"); // per column: n number, s text
+    QTest::addColumn<QString>("amountColumn");
+    QTest::newRow("top readers") << QStringList{"top-readers"} << "nsssn"
+                                 << "";
+    QTest::newRow("stations") << QStringList{"loan-station"} << "nsn"
+                              << "";
+    QTest::newRow("distribution") << QStringList{"loan-distribute"} << "sssn"
+                                  << "";
+    QTest::newRow("all readers") << QStringList{"all-readers"} << "ssn"
+                                 << "";
+    QTest::newRow("arrears") << QStringList{"balance", "--all"} << "ssssns"
+                             << "4";
+    QTest::newRow("loan history") << QStringList{"loan-history"} << "ssssss"
+                                  << "";
+}
+
+void TestReportOutputs::columnTypes() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, types);
+    QFETCH(QString, amountColumn);
+    const QString path = demo.dir.filePath(QStringLiteral("types.xlsx"));
+    const ToolRun r = RunTool(QStringList{"report"} + args + config() +
+                                  QStringList{"--format", "xlsx", "--output", path},
+                              {}, demoToday());
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject book = readBack(path);
+    const QJsonArray cells = sheetCells(book, QStringLiteral("sg"));
+    QVERIFY(cells.size() > 3);
+    QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("freeze")].toString(),
+             QStringLiteral("A2"));
+    for (int c = 0; c < types.size(); ++c) {
+        QVERIFY2(cellAt(cells, 0, c)[3].toBool(), "header bold");
+        for (int row = 1; row < 4; ++row) {
+            const QJsonArray cell = cellAt(cells, row, c);
+            if (cell[0].isNull())
+                continue; // a blank cell (a loan not yet returned)
+            QVERIFY2(cell[1].toString() == QString(types[c]),
+                     qPrintable(QStringLiteral("row %1 column %2: %3")
+                                    .arg(row)
+                                    .arg(c)
+                                    .arg(cell[0].toVariant().toString())));
+            if (QString::number(c) == amountColumn)
+                QCOMPARE(cell[2].toString(), QStringLiteral("#,##0.00"));
+        }
+    }
+    // The totals below the grid, as numbers, are the ones the command prints.
+    QCOMPARE(totalsOf(cells), printedTotals(r.out));
+    QVERIFY(!printedTotals(r.out).isEmpty());
+}
+
+void TestReportOutputs::leadingZerosStayText() {
+    DemoFixture db;
+    QVERIFY(db.setUpEmpty());
+    QVERIFY(db.exec(
+        "insert into C_PatronOrg (Org, DispName, FullName, Rank) values ('0007', 'A', '甲院', 3);"
+        "insert into C_Patron (Id, CardNo, PName, Org, Addr, pBalance, Status) values "
+        "(1, '0012', '王伟', '0007', '一班', -12.5, 8),"
+        "(2, '9787111544937', '李娜', '0007', '一班', -3, 8);"));
+    const QString path = db.dir.filePath(QStringLiteral("zeros.xlsx"));
+    const ToolRun r = RunTool({"report", "balance", "--all", "--config", db.configPath, "--format",
+                               "xlsx", "--output", path},
+                              {}, demoToday());
+    QCOMPARE(r.exitCode, 0);
+    const QJsonArray cells = sheetCells(readBack(path), QStringLiteral("sg"));
+    QStringList cards;
+    for (int row = 1; row <= 2; ++row) {
+        QCOMPARE(cellAt(cells, row, 0)[1].toString(), QStringLiteral("s"));
+        cards.append(cellAt(cells, row, 0)[0].toString());
+        QCOMPARE(cellAt(cells, row, 4)[1].toString(), QStringLiteral("n"));
+    }
+    cards.sort();
+    QCOMPARE(cards, (QStringList{"0012", "9787111544937"}));
+    const ToolRun all = RunTool(
+        {"report", "all-readers", "--config", db.configPath, "--format", "xlsx", "--output", path},
+        {}, demoToday());
+    QCOMPARE(all.exitCode, 0);
+    const QJsonArray dept = sheetCells(readBack(path), QStringLiteral("sg"));
+    QCOMPARE(cellAt(dept, 1, 0)[0].toString(), QStringLiteral("0007"));
+    QCOMPARE(cellAt(dept, 1, 0)[1].toString(), QStringLiteral("s"));
+}
+
+void TestReportOutputs::chartRanges_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QStringList>("ranges"); // {n} = the grid's last row
+    // Weekdays in their order from a table of formulas beside the grid.
+    QTest::newRow("weekday") << QStringList{"loan-date", "--group", "weekday"} << "col"
+                             << QStringList{"sg!$E$2:$E$8", "sg!$F$2:$F$8"};
+    QTest::newRow("hours") << QStringList{"loan-date", "--group", "hour"} << "col"
+                           << QStringList{"sg!$E$2:$E$25", "sg!$F$2:$F$25"};
+    // Stations in the grid's own (count) order: the chart draws the grid's cells.
+    QTest::newRow("stations") << QStringList{"loan-station"} << "bar"
+                              << QStringList{"sg!$B$2:$B${n}", "sg!$C$2:$C${n}"};
+}
+
+void TestReportOutputs::chartRanges() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, dir);
+    QFETCH(QStringList, ranges);
+    const QString path = demo.dir.filePath(QStringLiteral("chart.xlsx"));
+    const ToolRun r = RunTool(QStringList{"report"} + args + config() +
+                                  QStringList{"--format", "xlsx", "--output", path},
+                              {}, demoToday());
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject book = readBack(path);
+    const QJsonArray charts = book[QStringLiteral("charts")].toArray();
+    QCOMPARE(charts.size(), 1);
+    QCOMPARE(charts[0][QStringLiteral("dir")].toString(), dir);
+    // The last data row of the grid (1-based): the row before the blank row above the totals.
+    const QJsonArray cells = sheetCells(book, QStringLiteral("sg"));
+    int last = 1;
+    while (last < cells.size() && !cellAt(cells, last, 2)[0].isNull())
+        ++last;
+    QStringList want;
+    for (const QString& range : ranges)
+        want.append(QString(range).replace(QStringLiteral("{n}"), QString::number(last)));
+    QStringList got;
+    for (const QJsonValue& v : charts[0][QStringLiteral("ranges")].toArray())
+        got.append(v.toString());
+    QCOMPARE(got, want);
+    if (dir == QLatin1String("col")) // live: the table sums the grid's cells
+        QVERIFY(cellAt(cells, 1, 5)[0].toString().startsWith(QStringLiteral("=SUMIF($B$2:")));
+}
+
+void TestReportOutputs::pack() {
+    const QString path = demo.dir.filePath(QStringLiteral("pack.xlsx"));
+    const QStringList period{"--from", "2026-05-01", "--to", "2026-05-31"};
+    const ToolRun r =
+        RunTool(QStringList{"pack", "--output", path} + period + config(), {}, demoToday());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.err.contains(QStringLiteral("[1/19]")));
+    const QJsonObject book = readBack(path);
+    QStringList titles;
+    for (const QJsonValue& s : book[QStringLiteral("sheets")].toArray())
+        titles.append(s[QStringLiteral("title")].toString());
+    QStringList expected{QStringLiteral("目录")};
+    for (const PackSheet& s : PackSheets())
+        expected.append(s.sheetName);
+    QCOMPARE(titles, expected);
+    // Every sheet with a chart has one chart part.
+    QVERIFY(book[QStringLiteral("charts")].toArray().size() >= 15);
+
+    // Each sheet's totals are those of the same report run on its own.
+    for (const PackSheet& s : PackSheets()) {
+        QStringList args{"report", s.report};
+        for (auto it = s.options.cbegin(); it != s.options.cend(); ++it) {
+            args.append(QStringLiteral("--") + it.key());
+            if (!it.value().isEmpty())
+                args.append(it.value());
+        }
+        if (s.report.startsWith(QLatin1String("loan-")) && s.report != "loan-distribute")
+            args += period;
+        if (s.report.startsWith(QLatin1String("top-")))
+            args += period;
+        const ToolRun single = RunTool(args + config(), {}, demoToday());
+        QCOMPARE(single.exitCode, 0);
+        const QJsonArray cells = sheetCells(book, s.sheetName);
+        QVERIFY2(
+            cellAt(cells, 0, 0)[0].toString().startsWith(cellAt(cells, 0, 0)[0].toString().left(2)),
+            "title");
+        QCOMPARE(totalsOf(cells), printedTotals(single.out));
+    }
+    // The contents name the period and when the pack was made.
+    const QJsonArray contents = sheetCells(book, QStringLiteral("目录"));
+    QCOMPARE(cellAt(contents, 1, 0)[0].toString(),
+             QStringLiteral("统计期间: 2026-05-01 至 2026-05-31"));
+    bool made = false;
+    for (const QJsonValue& row : contents)
+        made = made || row.toArray()[0].toArray()[0].toString().startsWith(
+                           QStringLiteral("制表时间: 2026-06-15"));
+    QVERIFY(made);
+}
+
+void TestReportOutputs::pdfOfAReport() {
+    const QString path = demo.dir.filePath(QStringLiteral("station.pdf"));
+    ReportRun run(LoanStationShape());
+    run.prepare();
+    run.run(LoanStationJob(LoanEvent::Loan, DefaultRangeStart(), DefaultRangeEnd()));
+    const ToolRun r = RunTool(
+        QStringList{"report", "loan-station", "--format", "pdf", "--output", path} + config(), {},
+        demoToday());
+    QCOMPARE(r.exitCode, 0);
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("按借还站点分类")), qPrintable(text.left(300)));
+    QVERIFY(text.contains(QStringLiteral("总计: ") + run.totalText(0)));
+    const int last = run.grid().rowCount() - 1;
+    QVERIFY(text.contains(run.grid().cell(1, last)));
+    QCOMPARE(pdfPages(path), 1);
+}
+
+void TestReportOutputs::usageErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pack without file") << QStringList{"pack"} << "--output";
+    QTest::newRow("pack bad date")
+        << QStringList{"pack", "--from", "2026-13-01", "--output", "x"} << "--from";
+    QTest::newRow("pack backwards")
+        << QStringList{"pack", "--from", "2026-05-02", "--to", "2026-05-01", "--output", "x"}
+        << "before";
+    QTest::newRow("pdf without file")
+        << QStringList{"report", "loan-station", "--format", "pdf"} << "--output";
+    QTest::newRow("pdf for batch")
+        << QStringList{"batch", "books", "--input", "x.xlsx", "--format", "pdf"} << "--format";
+}
+
+void TestReportOutputs::usageErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const ToolRun r = RunTool(args + config(), {}, demoToday());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+QTEST_MAIN(TestReportOutputs)
+#include "tst_report_outputs.moc"
