@@ -2,27 +2,31 @@
 
 #include <algorithm>
 
-namespace {
-const QString kEmpty;
-}
-
 ResultGrid::ResultGrid(int colCount, int rowCount, QObject* parent)
     : QObject(parent), m_cols(std::max(1, colCount)), m_rows(std::max(1, rowCount)),
-      m_cells(static_cast<size_t>(m_cols) * m_rows),
       m_widths(static_cast<size_t>(m_cols), kDefaultColWidth) {}
+
+void ResultGrid::clip() {
+    for (auto it = m_written.begin(); it != m_written.end();) {
+        const int col = static_cast<int>(it.key() & 0xFFFFFFFFu);
+        const int row = static_cast<int>(it.key() >> 32);
+        if (col >= m_cols || row >= m_rows)
+            it = m_written.erase(it);
+        else
+            ++it;
+    }
+    m_blockCols = std::max(0, std::min(m_blockCols, m_cols - m_blockCol));
+    m_blockRows = std::max(0, std::min(m_blockRows, m_rows - m_blockRow));
+}
 
 void ResultGrid::setColCount(int cols) {
     cols = std::max(1, cols);
     if (cols == m_cols)
         return;
-    std::vector<QString> cells(static_cast<size_t>(cols) * m_rows);
-    const int keep = std::min(cols, m_cols);
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < keep; ++c)
-            cells[static_cast<size_t>(r) * cols + c] =
-                std::move(m_cells[static_cast<size_t>(r) * m_cols + c]);
-    m_cells.swap(cells);
+    const bool shrinking = cols < m_cols;
     m_cols = cols;
+    if (shrinking)
+        clip(); // what is cut off stays off: new cells are empty
     m_widths.resize(static_cast<size_t>(cols), kDefaultColWidth);
     changed(-1, -1);
 }
@@ -31,33 +35,84 @@ void ResultGrid::setRowCount(int rows) {
     rows = std::max(1, rows);
     if (rows == m_rows)
         return;
-    m_cells.resize(static_cast<size_t>(m_cols) * rows);
+    const bool shrinking = rows < m_rows;
     m_rows = rows;
+    if (shrinking)
+        clip();
     if (m_currentRow >= m_rows)
         m_currentRow = -1;
     changed(-1, -1);
 }
 
-const QString& ResultGrid::cell(int col, int row) const {
+QString ResultGrid::cell(int col, int row) const {
     if (col < 0 || row < 0 || col >= m_cols || row >= m_rows)
-        return kEmpty;
-    return m_cells[static_cast<size_t>(row) * m_cols + col];
+        return QString();
+    if (!m_written.isEmpty()) {
+        const auto it = m_written.constFind(key(col, row));
+        if (it != m_written.cend())
+            return it.value();
+    }
+    if (inBlock(col, row))
+        return m_block.cell(row - m_blockRow, col - m_blockCol);
+    return QString();
+}
+
+int ResultGrid::cellLength(int col, int row) const {
+    if (col < 0 || row < 0 || col >= m_cols || row >= m_rows)
+        return 0;
+    if (!m_written.isEmpty()) {
+        const auto it = m_written.constFind(key(col, row));
+        if (it != m_written.cend())
+            return static_cast<int>(it.value().size());
+    }
+    if (!inBlock(col, row))
+        return 0;
+    const QByteArrayView bytes = m_block.cellUtf8(row - m_blockRow, col - m_blockCol);
+    bool ascii = true;
+    for (char ch : bytes)
+        ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    return ascii ? static_cast<int>(bytes.size())
+                 : static_cast<int>(QString::fromUtf8(bytes).size());
 }
 
 void ResultGrid::setCell(int col, int row, const QString& text) {
     if (col < 0 || row < 0 || col >= m_cols || row >= m_rows)
         return;
-    m_cells[static_cast<size_t>(row) * m_cols + col] = text;
+    if (text.isEmpty() && !inBlock(col, row))
+        m_written.remove(key(col, row));
+    else
+        m_written.insert(key(col, row), text);
     changed(col, row);
 }
 
-void ResultGrid::setRowCells(int row, int firstCol, const QString* texts, int count) {
-    if (row < 0 || row >= m_rows || firstCol < 0)
+void ResultGrid::setResultBlock(const QueryResult& result, int firstCol, int firstRow) {
+    if (firstCol < 0 || firstRow < 0)
         return;
-    const int n = std::min(count, m_cols - firstCol);
-    if (n <= 0)
-        return;
-    std::copy(texts, texts + n, m_cells.begin() + static_cast<ptrdiff_t>(row) * m_cols + firstCol);
+    // The cells of the block shown until now that the new one does not cover keep their texts.
+    const int newCols = std::max(0, std::min(result.fieldCount(), m_cols - firstCol));
+    const int newRows = std::max(0, std::min(result.recordCount(), m_rows - firstRow));
+    auto covered = [&](int col, int row) {
+        return col >= firstCol && col < firstCol + newCols && row >= firstRow &&
+               row < firstRow + newRows;
+    };
+    for (int r = m_blockRow; r < m_blockRow + m_blockRows; ++r)
+        for (int c = m_blockCol; c < m_blockCol + m_blockCols; ++c)
+            if (!covered(c, r) && !m_written.contains(key(c, r))) {
+                const QString text = m_block.cell(r - m_blockRow, c - m_blockCol);
+                if (!text.isEmpty())
+                    m_written.insert(key(c, r), text);
+            }
+    for (auto it = m_written.begin(); it != m_written.end();) {
+        if (covered(static_cast<int>(it.key() & 0xFFFFFFFFu), static_cast<int>(it.key() >> 32)))
+            it = m_written.erase(it);
+        else
+            ++it;
+    }
+    m_block = result;
+    m_blockCol = firstCol;
+    m_blockRow = firstRow;
+    m_blockCols = newCols;
+    m_blockRows = newRows;
     changed(-1, -1);
 }
 

@@ -96,6 +96,11 @@ int CmdReport(const QStringList& args) {
 
     ReportRun run(entry->shape());
     run.prepare();
-    run.run(job);
+    {
+        // Ctrl-C cancels the running statement: the program ends with "查询已停止".
+        QueryControl control;
+        InterruptWatch interrupt([&control] { control.cancel(); });
+        run.run(job, &control);
+    }
     return WriteGridResult(run.grid(), totalsText(run), output);
 }

@@ -33,6 +33,7 @@ private slots:
     void textPixelWidth();
     void autoSize();
     void resizeKeepsCells();
+    void resultBlockEdges();
     void statusExpression();
     void statusChoicesAndFilter_data();
     void statusChoicesAndFilter();
@@ -164,6 +165,35 @@ void TestGrid::resizeKeepsCells() {
     QCOMPARE(g.cell(1, 1), QString()); // dropped when it fell outside
     g.setRowCount(0);
     QCOMPARE(g.rowCount(), 1);
+}
+
+// The rows of a result shown in the grid: cells written by hand win over them, what a shrink
+// cuts off does not come back when the grid grows, and a later block at another place keeps
+// the earlier block's cells it does not cover. Texts of any script come back as they went in.
+void TestGrid::resultBlockEdges() {
+    ResultGrid g(3, 4);
+    QueryResult q = makeResult({"a", "b"}, {{"1", "甲"}, {"2", ""}, {"3", "丙丁"}});
+    g.setResultBlock(q, 1, 1);
+    QCOMPARE(g.rowTexts(1), QStringList({"", "1", "甲"}));
+    QCOMPARE(g.rowTexts(3), QStringList({"", "3", "丙丁"}));
+    QCOMPARE(g.cellLength(2, 3), 2);
+    g.setCell(2, 1, QString());
+    g.setCell(0, 2, QStringLiteral("x"));
+    QCOMPARE(g.rowTexts(1), QStringList({"", "1", ""}));
+    QCOMPARE(g.rowTexts(2), QStringList({"x", "2", ""}));
+    g.setRowCount(2);
+    g.setColCount(2);
+    g.setRowCount(4);
+    g.setColCount(3);
+    QCOMPARE(g.rowTexts(1), QStringList({"", "1", ""}));
+    QCOMPARE(g.rowTexts(2), QStringList({"", "", ""}));
+    QCOMPARE(g.rowTexts(3), QStringList({"", "", ""}));
+
+    ResultGrid h(3, 3);
+    h.setResultBlock(makeResult({"a", "b", "c"}, {{"1", "2", "3"}, {"4", "5", "6"}}), 0, 1);
+    h.setResultBlock(makeResult({"d"}, {{"9"}}), 2, 2);
+    QCOMPARE(h.rowTexts(1), QStringList({"1", "2", "3"}));
+    QCOMPARE(h.rowTexts(2), QStringList({"4", "5", "9"}));
 }
 
 void TestGrid::statusExpression() {
