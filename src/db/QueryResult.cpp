@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <algorithm>
 #include <limits>
 
 QueryResult::QueryResult(QStringList fieldNames, const std::vector<QString>& cells)
@@ -27,16 +28,29 @@ void QueryResult::appendCell(const QString& text) {
     appendCellUtf8(utf8.constData(), utf8.size());
 }
 
+namespace {
+// The size of a column's text blocks (a longer cell gets a block of its own size).
+constexpr qsizetype kBlockBytes = 1 << 20;
+} // namespace
+
 void QueryResult::appendCellUtf8(const char* text, qsizetype size) {
     Column& column = nextColumn();
     if (size > 0) {
-        if (static_cast<quint64>(column.bytes.size()) + static_cast<quint64>(size) >
+        if (static_cast<quint64>(column.size) + static_cast<quint64>(size) >
             std::numeric_limits<quint32>::max())
             throw EDatabaseError(QStringLiteral("The result is too large: a column holds more "
                                                 "than 4 GB of text"));
-        column.bytes.append(text, size);
+        if (column.blocks.empty() ||
+            column.blocks.back().size() + size > column.blocks.back().capacity()) {
+            QByteArray block;
+            block.reserve(std::max(kBlockBytes, size));
+            column.blocks.push_back(std::move(block));
+            column.blockStart.push_back(column.size);
+        }
+        column.blocks.back().append(text, size);
+        column.size += static_cast<quint32>(size);
     }
-    column.end.append(static_cast<quint32>(column.bytes.size()));
+    column.end.append(column.size);
     if (++m_nextField == fieldCount()) {
         m_nextField = 0;
         ++m_rows;
@@ -56,7 +70,13 @@ QByteArrayView QueryResult::cellUtf8(int row, int field) const {
     const Column& column = m_columns[static_cast<size_t>(field)];
     const quint32 begin = row == 0 ? 0 : column.end[row - 1];
     const quint32 end = column.end[row];
-    return QByteArrayView(column.bytes.constData() + begin, end - begin);
+    if (end == begin)
+        return QByteArrayView();
+    // The block holding the cell: the last one starting at or before it.
+    const auto it = std::upper_bound(column.blockStart.begin(), column.blockStart.end(), begin);
+    const size_t block = static_cast<size_t>(it - column.blockStart.begin()) - 1;
+    return QByteArrayView(column.blocks[block].constData() + (begin - column.blockStart[block]),
+                          end - begin);
 }
 
 QString QueryResult::cell(int row, int field) const {
@@ -82,7 +102,11 @@ QString QueryResult::value(const QString& fieldName) const {
 
 qint64 QueryResult::storeBytes() const {
     qint64 bytes = 0;
-    for (const Column& c : m_columns)
-        bytes += c.bytes.capacity() + c.end.capacity() * qint64(sizeof(quint32));
+    for (const Column& c : m_columns) {
+        for (const QByteArray& block : c.blocks)
+            bytes += block.capacity();
+        bytes += c.end.capacity() * qint64(sizeof(quint32)) +
+                 qint64(c.blockStart.capacity() * sizeof(quint32));
+    }
     return bytes;
 }

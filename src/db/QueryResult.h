@@ -54,9 +54,14 @@ public:
     qint64 storeBytes() const;
 
 private:
+    // A column's cells, UTF-8, one after the other in fixed-size blocks (no block is ever
+    // moved or grown: filling never copies what is there). Offsets count through the blocks
+    // as if they were one; a cell never spans two blocks.
     struct Column {
-        QByteArray bytes;   // the cells' UTF-8, one after the other
-        QList<quint32> end; // end[r]: where cell r ends in bytes
+        std::vector<QByteArray> blocks;
+        std::vector<quint32> blockStart; // offset of each block's first byte
+        QList<quint32> end;              // end[r]: offset after cell r
+        quint32 size = 0;                // offset after the last cell
     };
     Column& nextColumn();
 

@@ -34,6 +34,7 @@ private slots:
     void autoSize();
     void resizeKeepsCells();
     void resultBlockEdges();
+    void resultTextsAcrossBlocks();
     void statusExpression();
     void statusChoicesAndFilter_data();
     void statusChoicesAndFilter();
@@ -194,6 +195,27 @@ void TestGrid::resultBlockEdges() {
     h.setResultBlock(makeResult({"d"}, {{"9"}}), 2, 2);
     QCOMPARE(h.rowTexts(1), QStringList({"1", "2", "3"}));
     QCOMPARE(h.rowTexts(2), QStringList({"4", "5", "9"}));
+}
+
+// A result holds its texts in blocks of a megabyte: many cells, and a cell longer than a block,
+// read back exactly, empty cells included.
+void TestGrid::resultTextsAcrossBlocks() {
+    QueryResult q({"a", "b"});
+    QList<QStringList> rows;
+    for (int r = 0; r < 3000; ++r) {
+        const QString a = r % 7 == 0 ? QString() : QString(300 + r % 11, QChar(0x4E00 + r % 50));
+        const QString b = r == 1500 ? QString(1200000, QLatin1Char('x')) : QString::number(r);
+        q.appendCell(a);
+        q.appendCellUtf8(b.toUtf8().constData(), b.toUtf8().size());
+        rows.append({a, b});
+    }
+    QCOMPARE(q.recordCount(), 3000);
+    for (int r = 0; r < 3000; ++r) {
+        QCOMPARE(q.cell(r, 0), rows[r][0]);
+        QCOMPARE(q.cell(r, 1), rows[r][1]);
+    }
+    const QueryResult copy = q;
+    QCOMPARE(copy.cell(2999, 0), rows[2999][0]);
 }
 
 void TestGrid::statusExpression() {
