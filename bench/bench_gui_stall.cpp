@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -58,12 +59,14 @@ int main(int argc, char** argv) {
     SaveSybaseSettings(ini, settings);
     SetConfigFilePath(ini);
 
-    TFrmLoanHistory window;
+    auto* frame = new TFrmLoanHistory; // frees itself when closed
+    TFrmLoanHistory& window = *frame;
     window.show();
     app.processEvents();
     window.findChild<QDateEdit*>(QStringLiteral("deStartDate"))->setDate(from);
     window.findChild<QDateEdit*>(QStringLiteral("deEndDate"))->setDate(to);
 
+    QEventLoop loop;
     QElapsedTimer clock;
     qint64 lastTick = 0, largestGap = 0, showStart = -1, showEnd = -1;
     QTimer ticker;
@@ -83,14 +86,14 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&window, &ReportWindow::runFinished, [&] {
         showEnd = clock.elapsed();
-        QTimer::singleShot(0, &app, &QApplication::quit);
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
     });
 
     clock.start();
     ticker.start();
     window.findChild<QPushButton*>(QStringLiteral("btnLoan"))->click();
     const qint64 clicked = clock.elapsed();
-    app.exec();
+    loop.exec();
 
     std::printf("statement: loan history %s to %s\n", qPrintable(from.toString(Qt::ISODate)),
                 qPrintable(to.toString(Qt::ISODate)));

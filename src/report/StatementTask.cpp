@@ -2,10 +2,14 @@
 
 #include "core/Errors.h"
 
+#include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -16,20 +20,58 @@ std::atomic<int> g_runningWorkers{0};
 
 // How long a task being destroyed waits for its cancelled worker before leaving it to end
 // alone.
-constexpr unsigned long kJoinMilliseconds = 3000;
+constexpr int kJoinMilliseconds = 3000;
+
+// The statements' threads: started when needed, ended a second after their last statement.
+QThreadPool& workerPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setExpiryTimeout(1000);
+        p->setMaxThreadCount(16); // windows run at once; a batch run uses one
+        return p;
+    }();
+    return *pool;
+}
 } // namespace
 
 struct StatementTask::State {
     QueryControl control;
-    std::mutex mutex; // guards result and error
+    std::mutex mutex; // guards everything below
+    std::condition_variable ended;
+    bool done = false;
+    StatementTask* owner = nullptr; // null once the task is gone
     QueryPtr result;
     std::exception_ptr error;
 };
 
 StatementTask::StatementTask(Work work, QObject* parent)
-    : QObject(parent), m_state(std::make_shared<State>()) {
+    : QObject(parent), m_state(std::make_shared<State>()), m_work(std::move(work)) {
+    m_state->owner = this;
+}
+
+StatementTask::~StatementTask() {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->owner = nullptr; // from here the worker tells nobody
+    if (!m_started || m_state->done)
+        return;
+    lock.unlock();
+    m_state->control.cancel();
+    // A cancelled statement ends at once in the embedded engine and when the server honours the
+    // cancel; otherwise the worker is left to end alone (it holds only its own state).
+    lock.lock();
+    m_state->ended.wait_for(lock, std::chrono::milliseconds(kJoinMilliseconds),
+                            [this] { return m_state->done; });
+}
+
+void StatementTask::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    m_clock.start();
+    ++g_runningWorkers;
     std::shared_ptr<State> state = m_state;
-    m_thread = QThread::create([state, work = std::move(work)] {
+    Work work = std::move(m_work);
+    workerPool().start([state, work] {
         QueryPtr result;
         std::exception_ptr error;
         try {
@@ -37,46 +79,23 @@ StatementTask::StatementTask(Work work, QObject* parent)
         } catch (...) {
             error = std::current_exception();
         }
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->result = std::move(result);
-            state->error = error;
-        }
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->result = std::move(result);
+        state->error = error;
+        state->done = true;
         --g_runningWorkers;
+        state->ended.notify_all();
+        // Posted while the owner cannot go away (its destructor takes the lock first); a posted
+        // call to an object that is then destroyed is dropped with it.
+        if (StatementTask* owner = state->owner)
+            QMetaObject::invokeMethod(
+                owner,
+                [owner] {
+                    owner->m_finished = true;
+                    emit owner->finished();
+                },
+                Qt::QueuedConnection);
     });
-    m_thread->setObjectName(QStringLiteral("statement"));
-    // The thread object frees itself once its worker has ended, whether or not the task is
-    // still there to hear of it.
-    QThread* thread = m_thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this] {
-        m_thread = nullptr;
-        m_finished = true;
-        emit finished();
-    });
-}
-
-StatementTask::~StatementTask() {
-    if (!m_thread)
-        return;
-    disconnect(m_thread, nullptr, this, nullptr);
-    if (!m_thread->isRunning() && !m_thread->isFinished()) {
-        delete m_thread.data(); // never started
-        return;
-    }
-    m_state->control.cancel();
-    // A cancelled statement ends at once in the embedded engine and when the server honours the
-    // cancel; otherwise the worker is left to end alone (it holds only its own state).
-    if (m_thread->wait(kJoinMilliseconds))
-        delete m_thread.data();
-}
-
-void StatementTask::start() {
-    if (!m_thread || m_thread->isRunning() || m_clock.isValid())
-        return;
-    m_clock.start();
-    ++g_runningWorkers;
-    m_thread->start();
 }
 
 void StatementTask::cancel() {

@@ -13,8 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
-#include <QThread>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,7 +42,9 @@ public:
     int rowsFetched() const;
     int elapsedSeconds() const;
 
-    // Workers whose statement has not ended yet, in the whole program.
+    // Workers whose statement has not ended yet, in the whole program. The worker threads
+    // themselves are kept for a second after their last statement (a batch look-up runs one
+    // statement per row) and then end.
     static int runningWorkers();
 
 signals:
@@ -53,8 +53,9 @@ signals:
 private:
     struct State;
     std::shared_ptr<State> m_state;
-    QPointer<QThread> m_thread; // cleared when the thread object has freed itself
+    Work m_work;
     QElapsedTimer m_clock;
+    bool m_started = false;
     bool m_finished = false;
 };
 
