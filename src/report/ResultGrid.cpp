@@ -4,7 +4,17 @@
 
 ResultGrid::ResultGrid(int colCount, int rowCount, QObject* parent)
     : QObject(parent), m_cols(std::max(1, colCount)), m_rows(std::max(1, rowCount)),
+      m_writtenPerCol(static_cast<size_t>(m_cols), 0),
       m_widths(static_cast<size_t>(m_cols), kDefaultColWidth) {}
+
+void ResultGrid::recount() {
+    m_writtenPerCol.assign(static_cast<size_t>(m_cols), 0);
+    for (auto it = m_written.cbegin(); it != m_written.cend(); ++it) {
+        const auto col = static_cast<size_t>(it.key() & 0xFFFFFFFFu);
+        if (col < m_writtenPerCol.size())
+            ++m_writtenPerCol[col];
+    }
+}
 
 void ResultGrid::clip() {
     for (auto it = m_written.begin(); it != m_written.end();) {
@@ -15,6 +25,7 @@ void ResultGrid::clip() {
         else
             ++it;
     }
+    recount();
     m_blockCols = std::max(0, std::min(m_blockCols, m_cols - m_blockCol));
     m_blockRows = std::max(0, std::min(m_blockRows, m_rows - m_blockRow));
 }
@@ -28,6 +39,7 @@ void ResultGrid::setColCount(int cols) {
     if (shrinking)
         clip(); // what is cut off stays off: new cells are empty
     m_widths.resize(static_cast<size_t>(cols), kDefaultColWidth);
+    m_writtenPerCol.resize(static_cast<size_t>(cols), 0);
     changed(-1, -1);
 }
 
@@ -47,7 +59,7 @@ void ResultGrid::setRowCount(int rows) {
 QString ResultGrid::cell(int col, int row) const {
     if (col < 0 || row < 0 || col >= m_cols || row >= m_rows)
         return QString();
-    if (!m_written.isEmpty()) {
+    if (hasWritten(col)) {
         const auto it = m_written.constFind(key(col, row));
         if (it != m_written.cend())
             return it.value();
@@ -60,28 +72,38 @@ QString ResultGrid::cell(int col, int row) const {
 int ResultGrid::cellLength(int col, int row) const {
     if (col < 0 || row < 0 || col >= m_cols || row >= m_rows)
         return 0;
-    if (!m_written.isEmpty()) {
+    if (hasWritten(col)) {
         const auto it = m_written.constFind(key(col, row));
         if (it != m_written.cend())
             return static_cast<int>(it.value().size());
     }
     if (!inBlock(col, row))
         return 0;
-    const QByteArrayView bytes = m_block.cellUtf8(row - m_blockRow, col - m_blockCol);
-    bool ascii = true;
-    for (char ch : bytes)
-        ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    return ascii ? static_cast<int>(bytes.size())
-                 : static_cast<int>(QString::fromUtf8(bytes).size());
+    // UTF-16 units straight from the UTF-8: one per lead byte, two for a 4-byte sequence.
+    int units = 0;
+    for (char ch : m_block.cellUtf8(row - m_blockRow, col - m_blockCol)) {
+        const auto b = static_cast<unsigned char>(ch);
+        units += (b & 0xC0) != 0x80 ? 1 : 0;
+        units += b >= 0xF0 ? 1 : 0;
+    }
+    return units;
 }
 
 void ResultGrid::setCell(int col, int row, const QString& text) {
     if (col < 0 || row < 0 || col >= m_cols || row >= m_rows)
         return;
-    if (text.isEmpty() && !inBlock(col, row))
-        m_written.remove(key(col, row));
-    else
-        m_written.insert(key(col, row), text);
+    if (text.isEmpty() && !inBlock(col, row)) {
+        if (m_written.remove(key(col, row)))
+            --m_writtenPerCol[static_cast<size_t>(col)];
+    } else {
+        auto it = m_written.find(key(col, row));
+        if (it != m_written.end()) {
+            it.value() = text;
+        } else {
+            m_written.insert(key(col, row), text);
+            ++m_writtenPerCol[static_cast<size_t>(col)];
+        }
+    }
     changed(col, row);
 }
 
@@ -108,6 +130,7 @@ void ResultGrid::setResultBlock(const QueryResult& result, int firstCol, int fir
         else
             ++it;
     }
+    recount();
     m_block = result;
     m_blockCol = firstCol;
     m_blockRow = firstRow;

@@ -75,12 +75,15 @@ private:
     }
     // Keeps only the written cells inside the grid and cuts the block to it.
     void clip();
+    void recount(); // m_writtenPerCol from m_written
+    bool hasWritten(int col) const { return m_writtenPerCol[static_cast<size_t>(col)] > 0; }
     void changed(int col, int row);
 
     QString m_name = QStringLiteral("sg");
     int m_cols;
     int m_rows;
     QHash<quint64, QString> m_written; // cells written one by one, by key(col, row)
+    std::vector<int> m_writtenPerCol;  // how many of them in each column
     QueryResult m_block;               // the result shown from (m_blockCol, m_blockRow)
     int m_blockCol = 0;
     int m_blockRow = 0;
