@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
                        "Connect Timeout=60;Password=")
             .arg(db);
     int rows = 0, fields = 0;
+    qint64 storeBytes = 0;
     auto runOurs = [&]() -> double {
         QElapsedTimer t;
         t.start();
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
         const double s = t.nsecsElapsed() / 1e9;
         rows = q->recordCount();
         fields = q->fieldCount();
+        storeBytes = q->storeBytes();
         return s; // the result is released after the clock stops
     };
 
@@ -136,9 +138,14 @@ int main(int argc, char** argv) {
         std::printf("run %d: sqlite3 shell %.3f s, OpenQueryOn %.3f s\n", r, shell, ours);
     }
     std::printf("result: %d rows x %d fields\n", rows, fields);
+    const double cells = std::max(1.0, double(rows) * fields);
+    std::printf("result store: %.1f MB, %.1f bytes per cell (texts in UTF-8 and their offsets)\n",
+                storeBytes / 1048576.0, storeBytes / cells);
     std::printf("best: sqlite3 shell %.3f s, OpenQueryOn %.3f s, ratio %.2f (goal <= 1.30)\n",
                 bestShell, bestOurs, bestOurs / bestShell);
-    std::printf("peak memory: sqlite3 shell %ld MB, tambrix (whole process) %ld MB\n",
-                shellPeakKb / 1024, vmHwmKb() / 1024);
+    const long peakKb = vmHwmKb();
+    std::printf("peak memory: sqlite3 shell %ld MB, tambrix (whole process) %ld MB (goal <= 200), "
+                "%.1f bytes per cell\n",
+                shellPeakKb / 1024, peakKb / 1024, peakKb * 1024.0 / cells);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "report/GridOutput.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -192,6 +193,14 @@ int CmdBatch(const QStringList& args) {
                          if (g_interrupted)
                              job.requestStop();
                      });
+    // Ctrl-C while a row's statement runs cancels it (the wait for it handles events).
+    QTimer interruptPoll;
+    interruptPoll.setInterval(100);
+    QObject::connect(&interruptPoll, &QTimer::timeout, &job, [&job] {
+        if (g_interrupted && job.isBusy() && !job.stopRequested())
+            job.requestStop();
+    });
+    interruptPoll.start();
 
     try {
         job.importFile(input);

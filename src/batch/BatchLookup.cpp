@@ -7,8 +7,10 @@
 #include "db/ADOHelper.h"
 #include "db/QueryResult.h"
 #include "report/SGridHelper.h"
+#include "report/StatementTask.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 
 #include <exception>
@@ -43,6 +45,11 @@ BatchLookup::BatchLookup(BatchKind kind, QObject* parent)
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &BatchLookup::Timer1Timer);
+}
+
+BatchLookup::~BatchLookup() {
+    if (m_statement)
+        m_statement->cancel(); // the row's wait ends and finds the job gone
 }
 
 void BatchLookup::FormShow() {
@@ -83,6 +90,8 @@ QString BatchLookup::noCaption() const {
 void BatchLookup::requestStop() {
     m_stopRequested = true;
     m_timer.stop();
+    if (m_statement)
+        m_statement->cancel();
 }
 
 void BatchLookup::Timer1Timer() {
@@ -247,10 +256,32 @@ void BatchLookup::WriteJoinedResultToRow(ResultGrid& grid, QueryResult& result, 
     }
 }
 
+QueryPtr BatchLookup::openOnWorker(const QString& connectionString, const QString& statement) {
+    QPointer<BatchLookup> alive(this);
+    StatementTask task([connectionString, statement](QueryControl* control) {
+        return OpenQueryOn(connectionString, statement, control);
+    });
+    QEventLoop loop;
+    connect(&task, &StatementTask::finished, &loop, &QEventLoop::quit);
+    m_statement = &task;
+    task.start();
+    loop.exec();
+    if (!alive)
+        return nullptr;
+    m_statement = nullptr;
+    if (task.wasCancelled())
+        throw EQueryCancelled(QStringLiteral("查询已停止"));
+    if (task.error())
+        std::rethrow_exception(task.error());
+    return task.takeResult();
+}
+
 void BatchLookup::bookRowStep(const QString& connectionString, int row, const QString& key,
                               int total) {
     const QStringList lines = BookStatementLines(key, m_includeTitle);
-    QueryPtr query = OpenQueryOn(connectionString, JoinStatementLines(lines));
+    QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
+    if (!query)
+        return;
     WriteJoinedResultToRow(m_grid, *query, 2, row);
     query.reset();
     setYes(QString::number(row));
@@ -259,7 +290,10 @@ void BatchLookup::bookRowStep(const QString& connectionString, int row, const QS
 
 void BatchLookup::holdingsRowStep(const QString& connectionString, int row, const QString& key) {
     const QStringList lines = HoldingsStatementLines(key);
-    if (HasRows(connectionString, JoinStatementLines(lines))) {
+    QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
+    if (!query)
+        return;
+    if (query->recordCount() > 0) {
         m_grid.setCell(1, row, QStringLiteral("是"));
         ++m_held;
     } else {
@@ -296,10 +330,18 @@ void BatchLookup::runLookups() {
             break;
         m_grid.setCurrentRow(r);
         const QString key = m_grid.cell(keyColumn(), r);
-        if (books)
-            bookRowStep(connectionString, r, key, total);
-        else
-            holdingsRowStep(connectionString, r, key);
+        try {
+            if (books)
+                bookRowStep(connectionString, r, key, total);
+            else
+                holdingsRowStep(connectionString, r, key);
+        } catch (const EQueryCancelled&) {
+            if (!alive)
+                return;
+            break; // stopped: the row keeps what it had
+        }
+        if (!alive)
+            return;
         emit rowDone(BatchActivity::Running, r, m_grid.rowCount() - 1);
         if (!alive)
             return;

@@ -5,9 +5,11 @@
 // line run this very code.
 //
 // Both loops hand pending events to the application once before each row, so that the stop
-// button (requestStop) and the rest of the program respond between rows; a statement itself
-// blocks while it runs.
+// button (requestStop) and the rest of the program respond between rows. A row's statement runs
+// on a worker while the events go on being handled; the stop button cancels it (the row keeps
+// what it had and the run ends there), and so does destroying the job.
 
+#include "db/QueryResult.h"
 #include "report/ResultGrid.h"
 
 #include <QObject>
@@ -15,8 +17,8 @@
 #include <QStringList>
 #include <QTimer>
 
-class QueryResult;
 class SheetCells;
+class StatementTask;
 
 // Which window: book information by accession number, or holdings check by ISBN.
 enum class BatchKind { Books, Holdings };
@@ -29,6 +31,7 @@ class BatchLookup : public QObject {
     Q_OBJECT
 public:
     explicit BatchLookup(BatchKind kind, QObject* parent = nullptr);
+    ~BatchLookup() override;
 
     BatchKind kind() const { return m_kind; }
     ResultGrid& grid() { return m_grid; }
@@ -57,7 +60,8 @@ public:
     BatchActivity activity() const { return m_activity; }
     bool isBusy() const { return m_activity != BatchActivity::Idle; }
     bool stopRequested() const { return m_stopRequested; }
-    // The stop button: StopRequested := true and the clock stops. Takes effect between rows.
+    // The stop button: StopRequested := true and the clock stops. Takes effect between rows;
+    // a row's statement that is running is cancelled.
     void requestStop();
 
     // Reads the workbook's active sheet and lays it into the grid (ImportSheet from its second
@@ -115,6 +119,9 @@ private:
     // Hands pending events to the application; false when the job was destroyed meanwhile.
     bool handlePendingEvents();
     void layOutSheet(const SheetCells& sheet);
+    // Opens a row's statement on a worker and hands events to the application until its rows
+    // are in. EQueryCancelled when it was stopped; null when the job was destroyed meanwhile.
+    QueryPtr openOnWorker(const QString& connectionString, const QString& statement);
     void bookRowStep(const QString& connectionString, int row, const QString& key, int total);
     void holdingsRowStep(const QString& connectionString, int row, const QString& key);
 
@@ -131,4 +138,5 @@ private:
     int m_notHeld = 0;
     bool m_imported = false; // a list has been imported into the grid
     QTimer m_timer;
+    StatementTask* m_statement = nullptr; // the row's statement while it runs
 };

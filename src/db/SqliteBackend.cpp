@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sqlite3.h>
@@ -172,17 +173,26 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-QString cellText(sqlite3_stmt* stmt, int col) {
+// Adds a cell's text to the result straight from the engine's UTF-8.
+void appendCellText(QueryResult& result, sqlite3_stmt* stmt, int col) {
     switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_NULL:
-        return QString();
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(stmt, col));
+        result.appendCellUtf8(nullptr, 0);
+        break;
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%lld",
+                                    static_cast<long long>(sqlite3_column_int64(stmt, col)));
+        result.appendCellUtf8(digits, n);
+        break;
+    }
     case SQLITE_FLOAT:
-        return PlainDecimalText(sqlite3_column_double(stmt, col));
+        result.appendCell(PlainDecimalText(sqlite3_column_double(stmt, col)));
+        break;
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+        result.appendCellUtf8(text, sqlite3_column_bytes(stmt, col));
+        break;
     }
     }
 }
@@ -222,7 +232,7 @@ QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit, QueryCo
             conn.fail(rc, control, deadline);
         deadline->touch();
         for (int c = 0; c < columns; ++c)
-            result->appendCell(cellText(stmt, c));
+            appendCellText(*result, stmt, c);
         ++rows;
         if (control && rows % kProgressRows == 0) {
             control->setRowsFetched(rows);

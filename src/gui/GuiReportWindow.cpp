@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Reporter.h"
+#include "core/StringHelper.h"
 #include "gui/GuiChartView.h"
 #include "gui/GuiExport.h"
 #include "gui/GuiGridView.h"
@@ -67,6 +68,70 @@ ReportWindow::ReportWindow(QWidget* owner, const QString& caption, const QSize& 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 0);
     m_layout->setSpacing(4);
+
+    m_busyTimer = new QTimer(this);
+    m_busyTimer->setInterval(250);
+    connect(m_busyTimer, &QTimer::timeout, this, &ReportWindow::updateBusyLine);
+    connect(&m_run, &ReportRun::busyChanged, this, &ReportWindow::setBusy);
+    connect(&m_run, &ReportRun::statementDone, this, &ReportWindow::statementDone);
+    connect(&m_run, &ReportRun::stopped, this, [this] {
+        if (m_busyBar) {
+            m_busyLabel->setText(StoppedText());
+            m_busyBar->show();
+        }
+    });
+}
+
+QString ReportWindow::BusyText(int seconds, int rows) {
+    QString text = QStringLiteral("正在查询… %1 秒").arg(seconds);
+    if (rows > 0)
+        text += QStringLiteral("，已取 %1 行").arg(rows);
+    return text;
+}
+
+QString ReportWindow::StoppedText() {
+    return QStringLiteral("查询已停止");
+}
+
+void ReportWindow::stopRun() {
+    m_run.cancel();
+}
+
+void ReportWindow::statementDone() {
+    RunGuarded([this] { m_run.complete(); });
+    emit runFinished();
+}
+
+void ReportWindow::setBusy(bool busy) {
+    if (busy) {
+        m_enabledBefore.clear();
+        for (QPushButton* b : m_runButtons) {
+            m_enabledBefore.append(b->isEnabled());
+            b->setEnabled(false);
+        }
+        setCursor(Qt::BusyCursor);
+        if (m_busyBar) {
+            m_stopButton->show();
+            m_stopButton->setEnabled(true);
+            updateBusyLine();
+            m_busyBar->show();
+        }
+        m_busyTimer->start();
+    } else {
+        m_busyTimer->stop();
+        for (int i = 0; i < m_runButtons.size() && i < m_enabledBefore.size(); ++i)
+            m_runButtons[i]->setEnabled(m_enabledBefore[i]);
+        unsetCursor();
+        if (m_busyBar) {
+            m_stopButton->hide();
+            m_busyBar->hide();
+        }
+    }
+}
+
+void ReportWindow::updateBusyLine() {
+    if (m_busyLabel && m_run.isBusy())
+        m_busyLabel->setText(BusyText(m_run.busySeconds(), m_run.rowsFetched()));
 }
 
 void ReportWindow::FormClose() {
@@ -112,6 +177,24 @@ void ReportWindow::addBody(QWidget* widget, int stretch) {
 }
 
 void ReportWindow::addGrid() {
+    // The busy line: hidden while the window is idle, so that it takes no room.
+    m_busyBar = new QWidget(this);
+    m_busyBar->setObjectName(QStringLiteral("busyBar"));
+    auto* busyRow = new QHBoxLayout(m_busyBar);
+    busyRow->setContentsMargins(0, 0, 0, 0);
+    m_busyLabel = new QLabel(m_busyBar);
+    m_busyLabel->setObjectName(QStringLiteral("lblBusy"));
+    busyRow->addWidget(m_busyLabel);
+    busyRow->addStretch();
+    m_stopButton = new QPushButton(QStringLiteral("停止"), m_busyBar);
+    m_stopButton->setObjectName(QStringLiteral("btnStop"));
+    m_stopButton->setAutoDefault(false);
+    m_stopButton->setCursor(Qt::ArrowCursor);
+    busyRow->addWidget(m_stopButton);
+    connect(m_stopButton, &QPushButton::clicked, this, &ReportWindow::stopRun);
+    m_busyBar->hide();
+    m_layout->addWidget(m_busyBar);
+
     // The grid is the first tab and the one shown; the chart follows every change of the grid.
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabResult"));
@@ -176,6 +259,7 @@ QPushButton* ReportWindow::makeButton(QBoxLayout* row, const QString& name, cons
     b->setObjectName(name);
     b->setAutoDefault(false);
     row->addWidget(b);
+    m_runButtons.append(b);
     return b;
 }
 
@@ -238,11 +322,18 @@ void ReportWindow::setTabOrderList(std::initializer_list<QWidget*> widgets) {
 }
 
 void ReportWindow::InitRank() {
-    ChoiceList list;
-    ::InitRank(list);
+    // "全部" at once, the reader types as soon as they are in.
     m_rankCombo->clear();
-    m_rankCombo->addItems(list.items);
-    m_rankCombo->setCurrentIndex(list.current);
+    m_rankCombo->addItem(AllRanksItem());
+    QComboBox* combo = m_rankCombo;
+    m_run.startQuery(JoinStatementLines(RankStatementLines()),
+                     [combo](QueryPtr result, std::exception_ptr error) {
+                         ChoiceList list;
+                         InitRankFrom(list, result.get(), error);
+                         combo->clear();
+                         combo->addItems(list.items);
+                         combo->setCurrentIndex(list.current);
+                     });
 }
 
 QString ReportWindow::GetRankMethod() const {
@@ -262,6 +353,7 @@ void ReportWindow::showEvent(QShowEvent* event) {
 }
 
 void ReportWindow::closeEvent(QCloseEvent* event) {
+    m_run.cancel(); // the worker ends on its own; nothing comes back to this window
     FormClose();
     event->accept();
 }

@@ -7,6 +7,14 @@
 //
 // The report itself (statement, headers, totals) lives in the core (ReportRun); a window only
 // reads its inputs, asks its report unit for the job and runs it.
+//
+// Every statement of a window (a run, the reader-type list) runs on a worker. Meanwhile the
+// window is busy: its run and export buttons are disabled, the busy line under the top rows
+// says how long the statement has been running and how many rows have come in, its stop button
+// ("停止") cancels it, and the cursor over the window is the busy one. Other windows stay
+// usable. When the rows are in, the grid, totals and summary are filled on the GUI thread by
+// the shared course; a stopped run changes nothing and leaves a note. Closing the window
+// cancels its statement.
 
 #include "db/ADOHelper.h"
 #include "report/ReportRun.h"
@@ -25,6 +33,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QVBoxLayout;
 
 // Fills the date edits with the default range (one calendar month back to today).
@@ -48,6 +57,19 @@ public:
     void refreshChart();
     // "导出PDF": the result as a PDF file at path.
     void exportPdf(const QString& path);
+
+    // A statement of this window is running.
+    bool isRunning() const { return m_run.isBusy(); }
+    // Stops the running statement (the stop button).
+    void stopRun();
+    // The busy line's text while busy: "正在查询… 12 秒" and the rows fetched so far.
+    static QString BusyText(int seconds, int rows);
+    static QString StoppedText(); // "查询已停止"
+
+signals:
+    // A statement of this window has ended and what it brought is shown (or it failed, or
+    // was stopped).
+    void runFinished();
 
 protected:
     // Called once, when the window is first shown.
@@ -90,9 +112,10 @@ protected:
     void InitRank();
     QString GetRankMethod() const;
 
-    // Runs a job. Every handler (buttons, FormShow) is called through a guard: an error it
-    // lets through ends it and goes to the top-level error report, the window stays open.
-    void runJob(const ReportJob& job) { m_run.run(job); }
+    // Starts a job; the window is busy until its rows are shown. Every handler (buttons, FormShow)
+    // is called through a guard: an error it lets through ends it and goes to the top-level error
+    // report, the window stays open.
+    void runJob(const ReportJob& job) { m_run.start(job); }
 
     void showEvent(QShowEvent* event) override;
 
@@ -102,6 +125,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setBusy(bool busy);
+    void updateBusyLine();
+    void statementDone();
     QPushButton* makeButton(QBoxLayout* row, const QString& name, const QString& text);
     void connectClick(QPushButton* button, std::function<void()> handler);
 
@@ -112,5 +138,11 @@ private:
     class QTabWidget* m_tabs = nullptr;
     bool m_chartPending = false;
     QComboBox* m_rankCombo = nullptr;
+    QWidget* m_busyBar = nullptr;
+    QLabel* m_busyLabel = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QTimer* m_busyTimer = nullptr;
+    QList<QPushButton*> m_runButtons; // disabled while busy
+    QList<bool> m_enabledBefore;
     bool m_shown = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "core/Reporter.h"
 #include "core/StringHelper.h"
 #include "db/QueryResult.h"
 #include "report/SGridHelper.h"
@@ -22,6 +23,8 @@ ReportRun::ReportRun(ReportShape shape, QObject* parent)
     for (const TotalSpec& t : m_shape.totals)
         m_totals.append(EmptyTotalText(t.kind));
 }
+
+ReportRun::~ReportRun() = default; // a running statement is cancelled with its task
 
 QString ReportRun::totalText(int index) const {
     return index >= 0 && index < m_totals.size() ? m_totals[index] : QString();
@@ -59,11 +62,88 @@ void ReportRun::applyPendingHeaders() {
     }
 }
 
-void ReportRun::run(const ReportJob& job) {
+void ReportRun::run(const ReportJob& job, QueryControl* control) {
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
-    QueryPtr result = OpenQuery(SybaseKind(), job.statement());
+    QueryPtr result = OpenQuery(SybaseKind(), job.statement(), control);
+    if (control)
+        control->throwIfCancelled();
     show(*result);
+}
+
+bool ReportRun::start(const ReportJob& job) {
+    if (isBusy())
+        return false;
+    QStringList before;
+    for (int c = 0; c < m_grid.colCount(); ++c)
+        before.append(m_grid.cell(c, 0));
+    const QMap<int, QString> pendingBefore = m_pendingHeaders;
+    if (!job.headers.isEmpty())
+        writeHeaders(job.headers);
+    // The connection string is read here: a message about it belongs to this thread.
+    const QString connection = GetConnectionString(SybaseKind());
+    const QString statement = job.statement();
+    const bool started =
+        begin([connection, statement](
+                  QueryControl* control) { return OpenQueryOn(connection, statement, control); },
+              [this](QueryPtr result, std::exception_ptr error) {
+                  if (error)
+                      std::rethrow_exception(error);
+                  show(*result);
+              });
+    m_restoreHeaders = !job.headers.isEmpty();
+    m_headersBefore = before;
+    m_pendingBefore = pendingBefore;
+    return started;
+}
+
+bool ReportRun::startQuery(const QString& statement, QueryDone done) {
+    if (isBusy())
+        return false;
+    const QString connection = GetConnectionString(SybaseKind());
+    m_restoreHeaders = false;
+    return begin([connection, statement](
+                     QueryControl* control) { return OpenQueryOn(connection, statement, control); },
+                 std::move(done));
+}
+
+bool ReportRun::begin(StatementTask::Work work, QueryDone done) {
+    m_task = std::make_unique<StatementTask>(std::move(work));
+    m_done = std::move(done);
+    connect(m_task.get(), &StatementTask::finished, this, &ReportRun::statementDone);
+    m_task->start();
+    emit busyChanged(true);
+    return true;
+}
+
+void ReportRun::cancel() {
+    if (m_task)
+        m_task->cancel();
+}
+
+bool ReportRun::complete() {
+    if (!m_task || !m_task->isFinished())
+        return false;
+    // The task is still sending the signal that led here: it goes once that is over.
+    StatementTask* task = m_task.release();
+    task->deleteLater();
+    QueryDone done = std::move(m_done);
+    m_done = nullptr;
+    emit busyChanged(false);
+    if (task->wasCancelled()) {
+        if (m_restoreHeaders) {
+            m_grid.beginUpdate();
+            for (int c = 0; c < m_headersBefore.size(); ++c)
+                m_grid.setCell(c, 0, m_headersBefore[c]);
+            m_grid.endUpdate();
+            m_pendingHeaders = m_pendingBefore;
+        }
+        emit stopped();
+        return false;
+    }
+    QueryPtr result = task->takeResult();
+    done(std::move(result), task->error());
+    return true;
 }
 
 void ReportRun::show(QueryResult& result) {
@@ -233,8 +313,29 @@ QString AllRanksItem() {
 }
 
 void InitRank(ChoiceList& list) {
-    FillComboFromQuery(list, SybaseKind(), JoinStatementLines(RankStatementLines()),
-                       QStringLiteral("Rank"), QStringLiteral("#"), QStringLiteral("DispName"));
+    QueryPtr result;
+    std::exception_ptr error;
+    try {
+        result = OpenQuery(SybaseKind(), JoinStatementLines(RankStatementLines()));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    InitRankFrom(list, result.get(), error);
+}
+
+void InitRankFrom(ChoiceList& list, QueryResult* result, const std::exception_ptr& error) {
+    // As FillComboFromQuery: "Rank#DispName" per row; an error keeps the list as it was.
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        QStringList items;
+        for (result->first(); !result->eof(); result->next())
+            items.append(result->value(QStringLiteral("Rank")) + QStringLiteral("#") +
+                         result->value(QStringLiteral("DispName")));
+        list.items = items;
+    } catch (const ETambrixError& e) {
+        ReportCaughtError(e);
+    }
     list.items.append(AllRanksItem());
     list.current = list.items.size() - 1;
 }

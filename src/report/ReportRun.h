@@ -6,18 +6,25 @@
 // A report describes itself with a ReportShape (what a run does with its result) and, for each
 // run, a ReportJob (the headers written before the open and the statement lines). ReportRun
 // holds the grid "sg" and the current texts of the totals and of the summary.
+//
+// The command line runs the course on its own thread (run()). A window starts it (start()): the
+// statement is opened on a worker while the window stays alive, and when the rows are in the
+// window calls complete() on its own thread, which shows them by the very same course. One
+// statement at a time per run; a cancelled statement changes nothing.
 
 #include "db/ADOHelper.h"
 #include "report/ResultGrid.h"
+#include "report/StatementTask.h"
 
 #include <QDate>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <vector>
-
-class QueryResult;
 
 // ---- what a run does with its result -------------------------------------------------------
 
@@ -78,6 +85,7 @@ class ReportRun : public QObject {
     Q_OBJECT
 public:
     explicit ReportRun(ReportShape shape, QObject* parent = nullptr);
+    ~ReportRun() override;
 
     const ReportShape& shape() const { return m_shape; }
     ResultGrid& grid() { return m_grid; }
@@ -97,8 +105,27 @@ public:
 
     // The whole course: headers, open on the kind "sybase", then show(). An error while
     // opening propagates and leaves rows, totals and summary as they were (the headers are
-    // already the new ones).
-    void run(const ReportJob& job);
+    // already the new ones). The control (may be null) lets another thread cancel the
+    // statement: EQueryCancelled, and nothing but the headers changed.
+    void run(const ReportJob& job, QueryControl* control = nullptr);
+
+    // ---- the same course with the statement on a worker (the windows) ----
+    // Writes the headers and starts the open on a worker; statementDone() follows on this
+    // thread. False (and nothing done) while a statement is running.
+    bool start(const ReportJob& job);
+    // Any other statement of the window on a worker (the reader-type list): done gets the
+    // result, or the error, from complete(). Not called for a cancelled statement.
+    using QueryDone = std::function<void(QueryPtr result, std::exception_ptr error)>;
+    bool startQuery(const QString& statement, QueryDone done);
+    // After statementDone(): a run shows its rows (show(); an error while opening is thrown
+    // here, as run() throws it), a query calls its done. A cancelled statement changes nothing
+    // (the headers written by start() are put back) and gives false.
+    bool complete();
+    // Stops the running statement; complete() follows.
+    void cancel();
+    bool isBusy() const { return m_task != nullptr; }
+    int busySeconds() const { return m_task ? m_task->elapsedSeconds() : 0; }
+    int rowsFetched() const { return m_task ? m_task->rowsFetched() : 0; }
 
     // The course after the open: copy, rank numbers, totals, summary, auto-size. An error in
     // computing a total propagates; the totals before it are already written.
@@ -107,8 +134,14 @@ public:
 signals:
     void totalChanged(int index, const QString& text);
     void summaryChanged(const QStringList& lines);
+    void busyChanged(bool busy);
+    // The running statement has ended (rows in, failed or cancelled): call complete().
+    void statementDone();
+    // complete() found the statement cancelled.
+    void stopped();
 
 private:
+    bool begin(StatementTask::Work work, QueryDone done);
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();
@@ -118,6 +151,11 @@ private:
     QStringList m_totals;
     QStringList m_summary;
     QMap<int, QString> m_pendingHeaders;
+    std::unique_ptr<StatementTask> m_task;
+    QueryDone m_done;
+    bool m_restoreHeaders = false;      // a run's start() wrote headers
+    QStringList m_headersBefore;        // row 0 before them
+    QMap<int, QString> m_pendingBefore; // and the headers waiting for their column
 };
 
 // ---- totals ----------------------------------------------------------------------------------
@@ -160,6 +198,8 @@ QString AllRanksItem(); // "全部"
 // Fills the list from the database (errors shown as the two-line message, the list then
 // holds only "全部") and selects the last item, "全部".
 void InitRank(ChoiceList& list);
+// The same from a result already opened, or the error that opening it gave.
+void InitRankFrom(ChoiceList& list, QueryResult* result, const std::exception_ptr& error);
 // The reader-type filter line of the selection: empty for the last item ("全部"), otherwise
 // RankFilterLine of the code before the item's first "#".
 QString GetRankMethod(const ChoiceList& list);

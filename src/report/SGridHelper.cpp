@@ -41,12 +41,9 @@ void FillGridFromQuery(ResultGrid& grid, QueryResult& result, int firstCol, int 
             const int fields = result.fieldCount();
             grid.setRowCount(firstRow + records);
             grid.setColCount(firstCol + fields);
-            int r = firstRow;
-            while (!result.eof()) {
-                grid.setRowCells(r, firstCol, result.rowCells(result.position()), fields);
+            grid.setResultBlock(result, firstCol, firstRow);
+            while (!result.eof())
                 result.next();
-                ++r;
-            }
         } else {
             grid.setRowCount(2);
             for (int c = 0; c < grid.colCount(); ++c)
@@ -75,13 +72,16 @@ void NumberRows(ResultGrid& grid, int col, int fromRow) {
 }
 
 QString LongestCellText(const ResultGrid& grid, int col, int fromRow) {
-    const QString* best = nullptr;
+    int best = -1;
+    int bestLength = 0;
     for (int r = fromRow; r < grid.rowCount(); ++r) {
-        const QString& t = grid.cell(col, r);
-        if (t.size() > (best ? best->size() : 0))
-            best = &t;
+        const int length = grid.cellLength(col, r);
+        if (length > bestLength) {
+            best = r;
+            bestLength = length;
+        }
     }
-    return best ? *best : QString();
+    return best >= 0 ? grid.cell(col, best) : QString();
 }
 
 int TextPixelWidth(const QString& text) {

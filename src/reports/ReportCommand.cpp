@@ -98,7 +98,12 @@ int CmdReport(const QStringList& args) {
 
     ReportRun run(entry->shape());
     run.prepare();
-    run.run(job);
+    {
+        // Ctrl-C cancels the running statement: the program ends with "查询已停止".
+        QueryControl control;
+        InterruptWatch interrupt([&control] { control.cancel(); });
+        run.run(job, &control);
+    }
     return WriteReportResult(
         DocumentOfRun(run, ReportTitle(*entry, options), ReportPeriod(*entry, options)),
         totalsText(run), output);

@@ -21,12 +21,15 @@
 #include "app/ReportWindows.h"
 #include "common/RecordingReporter.h"
 #include "gui/GuiApplication.h"
+#include "gui/GuiReportWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <vector>
@@ -158,6 +161,30 @@ protected:
         else if (child)
             child->close();
         flushDeletes();
+    }
+
+    // Waits until a report window's statements have ended and what they brought is shown
+    // (statements run on a worker). True at once for any other window.
+    static bool waitForRun(QWidget* window, int timeoutMs = 60000) {
+        QPointer<ReportWindow> report = qobject_cast<ReportWindow*>(window);
+        if (!report)
+            return true;
+        QElapsedTimer clock;
+        clock.start();
+        while (report && report->isRunning()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    // Clicks a run button of a report window, as the user does, and waits for the run.
+    static void clickAndWait(QWidget* window, const QString& button) {
+        auto* b = window ? window->findChild<QPushButton*>(button) : nullptr;
+        QVERIFY2(b, qPrintable(button));
+        b->click();
+        QVERIFY2(waitForRun(window), "the run did not end");
     }
 
     // A named control of a window, e.g. control<QPushButton>(w, "btnLoan").

@@ -36,7 +36,10 @@ protected:
     QWidget* open(const QString& leaf, const QString& name) {
         if (!clickLeaf(leaf))
             return nullptr;
-        return findMdiChild(name);
+        QWidget* w = findMdiChild(name);
+        if (!waitForRun(w)) // the window's own look-ups (reader types)
+            return nullptr;
+        return w;
     }
 
     // The names of the listed controls in the order the Tab key visits them.

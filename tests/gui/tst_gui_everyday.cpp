@@ -164,7 +164,7 @@ void TestGuiEveryday::widthsFitAndDraggedWidthsStay() {
     QVERIFY(view);
     view->horizontalHeader()->resizeSection(column, 333); // the user drags the border
     for (int run = 0; run < 2; ++run) {
-        control<QPushButton>(w, button)->click();
+        clickAndWait(w, button);
         QVERIFY(view->grid()->rowCount() > 2);
         if (autoSized) {
             QCOMPARE(view->columnWidth(column), view->grid()->colWidth(column));
@@ -284,6 +284,7 @@ void TestGuiEveryday::keyboard() {
     keyword->setFocus();
     QTest::keyClicks(keyword, card);
     QTest::keyClick(keyword, Qt::Key(key));
+    QVERIFY(waitForRun(w));
     QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("1"));
     QCOMPARE(control<GridView>(w, "sg")->grid()->cell(0, 1), card);
 }
@@ -335,7 +336,7 @@ void TestGuiEveryday::gridsCopyAndOfferAContextMenu() {
     QWidget* w = activeMdiChild();
     auto* view = control<GridView>(w, "sg");
     if (!button.isEmpty())
-        control<QPushButton>(w, button)->click();
+        clickAndWait(w, button);
     ResultGrid* grid = view->grid();
     if (button.isEmpty()) {
         grid->setCell(1, 1, QStringLiteral("A0001"));

@@ -188,7 +188,7 @@ void TestGuiLoanReports::failedRunKeepsRowsAndReportsTheError() {
     QWidget* w = open("按借还日期分类", "FrmLoanDate");
     QVERIFY(w);
     control<QRadioButton>(w, "rbHour")->click();
-    control<QPushButton>(w, "btnRetu")->click();
+    clickAndWait(w, QStringLiteral("btnRetu"));
     QCOMPARE(reporter.errors.size(), 1);
     QVERIFY(findMdiChild("FrmLoanDate"));
     auto* view = control<GridView>(w, "sg");
@@ -278,7 +278,7 @@ void TestGuiLoanReports::runsOnTheDemoDatabase() {
     }
     if (!radio.isEmpty())
         control<QRadioButton>(w, radio)->click();
-    control<QPushButton>(w, button)->click();
+    clickAndWait(w, QString(button));
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
     QVERIFY(reporter.messages.isEmpty());
 
@@ -316,12 +316,12 @@ void TestGuiLoanReports::readerTypeNarrowsTheCount() {
     QVERIFY(w);
     auto* rank = control<QComboBox>(w, "cbRank");
     auto* total = control<QLabel>(w, "lblTotal");
-    control<QPushButton>(w, "btnNotReturn")->click();
+    clickAndWait(w, QStringLiteral("btnNotReturn"));
     const int all = total->text().toInt();
     int sum = 0;
     for (int i = 0; i + 1 < rank->count(); ++i) {
         rank->setCurrentIndex(i);
-        control<QPushButton>(w, "btnNotReturn")->click();
+        clickAndWait(w, QStringLiteral("btnNotReturn"));
         sum += total->text().toInt();
     }
     QVERIFY(reporter.errors.isEmpty());

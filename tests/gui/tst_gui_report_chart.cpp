@@ -78,7 +78,7 @@ void TestGuiReportChart::keysInTheirOrder() {
     QVERIFY(tabs && chart);
     QCOMPARE(tabs->currentIndex(), 0); // the grid stays the view shown
     control<QRadioButton>(w, radio)->click();
-    control<QPushButton>(w, "btnLoan")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
 
     const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
@@ -100,7 +100,7 @@ void TestGuiReportChart::stationsInCountOrder() {
     QVERIFY(demo.setUp());
     QWidget* w = open(QStringLiteral("按借还站点分类"), QStringLiteral("FrmLoanStation"));
     QVERIFY(w);
-    control<QPushButton>(w, "btnLoan")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
     const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
     QList<qreal> expected;
     QStringList names;
@@ -118,12 +118,12 @@ void TestGuiReportChart::emptyResultEmptyChart() {
     QVERIFY(demo.setUp());
     QWidget* w = open(QStringLiteral("按借还日期分类"), QStringLiteral("FrmLoanDate"));
     QVERIFY(w);
-    control<QPushButton>(w, "btnLoan")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
     QTRY_VERIFY(!chart(w)->seriesValues().isEmpty());
     // A period without loans: the next run empties the chart.
     control<QDateEdit>(w, "deStartDate")->setDate(QDate(1990, 1, 1));
     control<QDateEdit>(w, "deEndDate")->setDate(QDate(1990, 1, 31));
-    control<QPushButton>(w, "btnLoan")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
     QTRY_VERIFY(chart(w)->seriesValues().isEmpty());
     QVERIFY(chart(w)->data().isEmpty());
 }
@@ -133,7 +133,7 @@ void TestGuiReportChart::listHasNoChart() {
     QVERIFY(demo.setUp());
     QWidget* w = open(QStringLiteral("借还历史记录"), QStringLiteral("FrmLoanHistory"));
     QVERIFY(w);
-    control<QPushButton>(w, "btnLoan")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
     QTest::qWait(50);
     QVERIFY(!control<QTabWidget>(w, "tabResult")->isTabEnabled(1));
     QVERIFY(chart(w)->seriesValues().isEmpty());
@@ -144,7 +144,7 @@ void TestGuiReportChart::pdfFromTheGridMenu() {
     QVERIFY(demo.setUp());
     QWidget* w = open(QStringLiteral("按借还站点分类"), QStringLiteral("FrmLoanStation"));
     QVERIFY(w);
-    control<QPushButton>(w, "btnLoan")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
     // The grid's context menu offers it.
     auto* view = control<GridView>(w, "sg");
     QAction* pdf = view->findChild<QAction*>(QStringLiteral("actExportPdf"));

@@ -200,7 +200,7 @@ void TestReaderWindows::balanceInputs() {
     QVERIFY(keyword->text().isEmpty());
     // A failed search keeps the keyword in the edit.
     QTest::keyClicks(keyword, QStringLiteral(" 0512345 "));
-    control<QPushButton>(w, "btnSearch")->click();
+    clickAndWait(w, QStringLiteral("btnSearch"));
     QCOMPARE(reporter.errors.size(), 1);
     QCOMPARE(keyword->text(), QStringLiteral(" 0512345 "));
 }
@@ -238,7 +238,7 @@ void TestReaderWindows::failedRunKeepsTotals() {
     QWidget* w = open(leaf, name);
     QVERIFY(w);
     const QStringList headers = control<GridView>(w, "sg")->grid()->rowTexts(0);
-    control<QPushButton>(w, button)->click();
+    clickAndWait(w, QString(button));
     QCOMPARE(reporter.errors.size(), 1);
     QVERIFY(findMdiChild(name));
     QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("0"));
@@ -283,7 +283,7 @@ void TestReaderWindows::runsOnDemo() {
     QVERIFY(demo.setUp());
     QWidget* w = open(leaf, name);
     QVERIFY(w);
-    control<QPushButton>(w, button)->click();
+    clickAndWait(w, QString(button));
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
 
     const QDate start = DefaultRangeStart();
@@ -321,7 +321,7 @@ void TestReaderWindows::allReadersFiltersOnDemo() {
     rank->setCurrentIndex(0);
     control<QComboBox>(w, "cbPrefix")->setCurrentText(QStringLiteral("2024"));
     control<QComboBox>(w, "cbStatus")->setCurrentIndex(1); // "0#正常"
-    control<QPushButton>(w, "btnStat")->click();
+    clickAndWait(w, QStringLiteral("btnStat"));
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
 
     ReportRun expected(AllReadersShape());
@@ -344,21 +344,21 @@ void TestReaderWindows::balanceOnDemo() {
     auto* money = control<QLabel>(w, "lblTotalMoney");
     const ResultGrid* shown = control<GridView>(w, "sg")->grid();
 
-    control<QPushButton>(w, "btnAll")->click();
+    clickAndWait(w, QStringLiteral("btnAll"));
     QVERIFY(total->text().toInt() > 0);
     QVERIFY(money->text().startsWith('-'));
     const QString card = shown->cell(0, 1);
 
     // The edit is ignored by "全部欠款"; the exact search finds the one reader.
     keyword->setText(QStringLiteral("  ") + card + QStringLiteral(" "));
-    control<QPushButton>(w, "btnSearch")->click();
+    clickAndWait(w, QStringLiteral("btnSearch"));
     QCOMPARE(total->text(), QStringLiteral("1"));
     QCOMPARE(shown->rowCount(), 2);
     QCOMPARE(shown->cell(0, 1), card);
 
     // A quote in the keyword stays inside the literal: nothing found, no error.
     keyword->setText(QStringLiteral("x' or '1'='1"));
-    control<QPushButton>(w, "btnSearch")->click();
+    clickAndWait(w, QStringLiteral("btnSearch"));
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
     QCOMPARE(total->text(), QStringLiteral("0"));
     QCOMPARE(money->text(), QStringLiteral("0.00"));

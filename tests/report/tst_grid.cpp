@@ -33,6 +33,8 @@ private slots:
     void textPixelWidth();
     void autoSize();
     void resizeKeepsCells();
+    void resultBlockEdges();
+    void resultTextsAcrossBlocks();
     void statusExpression();
     void statusChoicesAndFilter_data();
     void statusChoicesAndFilter();
@@ -164,6 +166,56 @@ void TestGrid::resizeKeepsCells() {
     QCOMPARE(g.cell(1, 1), QString()); // dropped when it fell outside
     g.setRowCount(0);
     QCOMPARE(g.rowCount(), 1);
+}
+
+// The rows of a result shown in the grid: cells written by hand win over them, what a shrink
+// cuts off does not come back when the grid grows, and a later block at another place keeps
+// the earlier block's cells it does not cover. Texts of any script come back as they went in.
+void TestGrid::resultBlockEdges() {
+    ResultGrid g(3, 4);
+    QueryResult q = makeResult({"a", "b"}, {{"1", "甲"}, {"2", ""}, {"3", "丙丁"}});
+    g.setResultBlock(q, 1, 1);
+    QCOMPARE(g.rowTexts(1), QStringList({"", "1", "甲"}));
+    QCOMPARE(g.rowTexts(3), QStringList({"", "3", "丙丁"}));
+    QCOMPARE(g.cellLength(2, 3), 2);
+    g.setCell(2, 1, QString());
+    g.setCell(0, 2, QStringLiteral("x"));
+    QCOMPARE(g.rowTexts(1), QStringList({"", "1", ""}));
+    QCOMPARE(g.rowTexts(2), QStringList({"x", "2", ""}));
+    g.setRowCount(2);
+    g.setColCount(2);
+    g.setRowCount(4);
+    g.setColCount(3);
+    QCOMPARE(g.rowTexts(1), QStringList({"", "1", ""}));
+    QCOMPARE(g.rowTexts(2), QStringList({"", "", ""}));
+    QCOMPARE(g.rowTexts(3), QStringList({"", "", ""}));
+
+    ResultGrid h(3, 3);
+    h.setResultBlock(makeResult({"a", "b", "c"}, {{"1", "2", "3"}, {"4", "5", "6"}}), 0, 1);
+    h.setResultBlock(makeResult({"d"}, {{"9"}}), 2, 2);
+    QCOMPARE(h.rowTexts(1), QStringList({"1", "2", "3"}));
+    QCOMPARE(h.rowTexts(2), QStringList({"4", "5", "9"}));
+}
+
+// A result holds its texts in blocks of a megabyte: many cells, and a cell longer than a block,
+// read back exactly, empty cells included.
+void TestGrid::resultTextsAcrossBlocks() {
+    QueryResult q({"a", "b"});
+    QList<QStringList> rows;
+    for (int r = 0; r < 3000; ++r) {
+        const QString a = r % 7 == 0 ? QString() : QString(300 + r % 11, QChar(0x4E00 + r % 50));
+        const QString b = r == 1500 ? QString(1200000, QLatin1Char('x')) : QString::number(r);
+        q.appendCell(a);
+        q.appendCellUtf8(b.toUtf8().constData(), b.toUtf8().size());
+        rows.append({a, b});
+    }
+    QCOMPARE(q.recordCount(), 3000);
+    for (int r = 0; r < 3000; ++r) {
+        QCOMPARE(q.cell(r, 0), rows[r][0]);
+        QCOMPARE(q.cell(r, 1), rows[r][1]);
+    }
+    const QueryResult copy = q;
+    QCOMPARE(copy.cell(2999, 0), rows[2999][0]);
 }
 
 void TestGrid::statusExpression() {

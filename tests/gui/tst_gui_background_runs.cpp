@@ -1,0 +1,198 @@
+// Statements run on a worker: a window stays alive and busy while its statement runs, the stop
+// button restores the window as it was, closing a window or the main window mid-run ends the
+// worker, and two windows run at once, each with its own result.
+
+#include "GuiTestBase.h"
+
+#include "common/DemoFixture.h"
+#include "gui/GuiGridView.h"
+#include "report/ResultGrid.h"
+#include "report/StatementTask.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// A window whose run counts up to a given number in the embedded engine: a statement that takes
+// as long as one likes.
+class CountWindow : public ReportWindow {
+public:
+    explicit CountWindow(QWidget* owner, const QString& name)
+        : ReportWindow(owner, name, QSize(500, 300), shape()) {
+        setObjectName(name);
+        QHBoxLayout* top = addTopRow();
+        addTotal(top, 0);
+        top->addStretch();
+        addExportButton(top);
+        addButton(top, QStringLiteral("btnCount"), QStringLiteral("统计"), &CountWindow::count);
+        addGrid();
+    }
+    qint64 upTo = 3;
+
+protected:
+    void FormShow() override { run().prepare(); }
+
+private:
+    static ReportShape shape() {
+        ReportShape s;
+        s.columns = 1;
+        s.headers = {QStringLiteral("个数")};
+        s.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 0}};
+        s.autoSize = AutoSizeRule::Never;
+        return s;
+    }
+    void count() {
+        runJob({QStringList(),
+                {QStringLiteral(" with recursive c(x) as (select 1 union all select x + 1 from c "
+                                "where x < %1) ")
+                     .arg(upTo),
+                 QStringLiteral(" select count(*) as n from c ")}});
+    }
+};
+
+QWidget* createFirst(QWidget* owner) {
+    return new CountWindow(owner, QStringLiteral("FrmCountA"));
+}
+QWidget* createSecond(QWidget* owner) {
+    return new CountWindow(owner, QStringLiteral("FrmCountB"));
+}
+
+// Far more than a test waits for: only a stop or a close ends it.
+constexpr qint64 kEndless = 4000000000LL;
+
+} // namespace
+
+class TestBackgroundRuns : public GuiTestBase {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_demo.setUp()); }
+    void init() {
+        m_table = ReportWindowTable();
+        m_table[0].create = createFirst;
+        m_table[1].create = createSecond;
+        openMainWindow(&m_table);
+    }
+    void cleanup() {
+        closeMainWindow();
+        QTRY_COMPARE(StatementTask::runningWorkers(), 0);
+    }
+
+    void busyWhileRunningAndStopRestores();
+    void closingMidRun_data();
+    void closingMidRun();
+    void twoWindowsRunAtOnce();
+
+private:
+    CountWindow* open(int entry) {
+        if (!clickLeaf(QString::fromUtf8(m_table[static_cast<size_t>(entry)].leafText)))
+            return nullptr;
+        return dynamic_cast<CountWindow*>(activeMdiChild());
+    }
+    static QString shownCount(CountWindow* w) { return w->grid().cell(0, 1); }
+
+    DemoFixture m_demo;
+    std::vector<ReportWindowEntry> m_table;
+};
+
+void TestBackgroundRuns::busyWhileRunningAndStopRestores() {
+    CountWindow* w = open(0);
+    QVERIFY(w);
+    clickAndWait(w, QStringLiteral("btnCount"));
+    QCOMPARE(shownCount(w), QStringLiteral("3"));
+    QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("3"));
+    QVERIFY(!control<QWidget>(w, "busyBar")->isVisible());
+
+    w->upTo = kEndless;
+    control<QPushButton>(w, "btnCount")->click();
+    QVERIFY(w->isRunning());
+    // Busy: run and export disabled, the busy line with its stop button, the busy cursor here
+    // only; the tree stays usable.
+    QVERIFY(!control<QPushButton>(w, "btnCount")->isEnabled());
+    QVERIFY(!control<QPushButton>(w, "btnExport")->isEnabled());
+    QVERIFY(control<QWidget>(w, "busyBar")->isVisible());
+    QVERIFY(control<QPushButton>(w, "btnStop")->isVisible());
+    QVERIFY(control<QLabel>(w, "lblBusy")->text().startsWith(QStringLiteral("正在查询… ")));
+    QCOMPARE(w->cursor().shape(), Qt::BusyCursor);
+    QVERIFY(tree()->isEnabled());
+    QCOMPARE(tree()->cursor().shape(), Qt::ArrowCursor);
+
+    // The GUI thread goes on handling events while the statement runs.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(w->isRunning());
+
+    QTest::mouseClick(control<QPushButton>(w, "btnStop"), Qt::LeftButton);
+    QVERIFY(waitForRun(w, 5000));
+    // Idle again, with the old grid and total and a note.
+    QCOMPARE(shownCount(w), QStringLiteral("3"));
+    QCOMPARE(w->grid().cell(0, 0), QStringLiteral("个数"));
+    QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("3"));
+    QVERIFY(control<QPushButton>(w, "btnCount")->isEnabled());
+    QVERIFY(control<QPushButton>(w, "btnExport")->isEnabled());
+    QCOMPARE(control<QLabel>(w, "lblBusy")->text(), ReportWindow::StoppedText());
+    QVERIFY(!control<QPushButton>(w, "btnStop")->isVisible());
+    QVERIFY(w->cursor().shape() != Qt::BusyCursor);
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    QTRY_COMPARE(StatementTask::runningWorkers(), 0);
+
+    // And runs again.
+    w->upTo = 5;
+    clickAndWait(w, QStringLiteral("btnCount"));
+    QCOMPARE(shownCount(w), QStringLiteral("5"));
+    QVERIFY(!control<QWidget>(w, "busyBar")->isVisible());
+}
+
+void TestBackgroundRuns::closingMidRun_data() {
+    QTest::addColumn<bool>("closeMain");
+    QTest::newRow("the report window") << false;
+    QTest::newRow("the main window") << true;
+}
+
+void TestBackgroundRuns::closingMidRun() {
+    QFETCH(bool, closeMain);
+    QPointer<CountWindow> w = open(0);
+    QVERIFY(w);
+    w->upTo = kEndless;
+    control<QPushButton>(w, "btnCount")->click();
+    QVERIFY(w->isRunning());
+    QTRY_COMPARE(StatementTask::runningWorkers(), 1);
+    QTest::qWait(50);
+    if (closeMain) {
+        mainWindow->close();
+        closeMainWindow();
+    } else {
+        closeMdiChild(w);
+    }
+    QTRY_VERIFY(w.isNull());
+    QTRY_COMPARE(StatementTask::runningWorkers(), 0);
+    QTest::qWait(50); // nothing comes back to the windows that are gone
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+}
+
+void TestBackgroundRuns::twoWindowsRunAtOnce() {
+    CountWindow* a = open(0);
+    CountWindow* b = open(1);
+    QVERIFY(a && b && a != b);
+    a->upTo = 400000;
+    b->upTo = 300000;
+    control<QPushButton>(a, "btnCount")->click();
+    control<QPushButton>(b, "btnCount")->click();
+    QVERIFY(a->isRunning());
+    QVERIFY(b->isRunning());
+    QVERIFY(waitForRun(a));
+    QVERIFY(waitForRun(b));
+    QCOMPARE(shownCount(a), QStringLiteral("400000"));
+    QCOMPARE(shownCount(b), QStringLiteral("300000"));
+    QCOMPARE(control<QLabel>(a, "lblTotal")->text(), QStringLiteral("400000"));
+    QCOMPARE(control<QLabel>(b, "lblTotal")->text(), QStringLiteral("300000"));
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+}
+
+TAMBRIX_GUI_TEST_MAIN(TestBackgroundRuns)
+#include "tst_gui_background_runs.moc"
