@@ -242,19 +242,26 @@ void BatchLookup::WriteJoinedResultToRow(ResultGrid& grid, QueryResult& result, 
     }
 }
 
+// A key holding a NUL character matches nothing the database holds, and statement text cannot
+// carry it (it would end the text inside the literal): such a row is answered without a query.
+static bool unmatchableKey(const QString& key) {
+    return key.contains(QChar(u'\0'));
+}
+
 void BatchLookup::bookRowStep(const QString& connectionString, int row, const QString& key,
                               int total) {
-    const QStringList lines = BookStatementLines(key, m_includeTitle);
-    QueryPtr query = OpenQueryOn(connectionString, JoinStatementLines(lines));
-    WriteJoinedResultToRow(m_grid, *query, 2, row);
-    query.reset();
+    if (!unmatchableKey(key)) {
+        const QStringList lines = BookStatementLines(key, m_includeTitle);
+        QueryPtr query = OpenQueryOn(connectionString, JoinStatementLines(lines));
+        WriteJoinedResultToRow(m_grid, *query, 2, row);
+    }
     setYes(QString::number(row));
     setNo(QString::number(total - row));
 }
 
 void BatchLookup::holdingsRowStep(const QString& connectionString, int row, const QString& key) {
     const QStringList lines = HoldingsStatementLines(key);
-    if (HasRows(connectionString, JoinStatementLines(lines))) {
+    if (!unmatchableKey(key) && HasRows(connectionString, JoinStatementLines(lines))) {
         m_grid.setCell(1, row, QStringLiteral("是"));
         ++m_held;
     } else {

@@ -28,6 +28,9 @@ int configShow(const QStringList& args) {
     ConnectionSettings s;
     try {
         ReadConnectionSettings(ConfigFilePath(), SybaseKind(), &s);
+    } catch (const EIniFileException& e) {
+        CliError(e.message()); // a file that cannot be read is not an empty one
+        return kExitFailed;
     } catch (const ETambrixError& e) {
         ReportCaughtError(e); // on standard error; the password counts as empty
         s.password.clear();
@@ -44,8 +47,7 @@ int configShow(const QStringList& args) {
            QLatin1Char('\n');
     out += QStringLiteral("ConnectionString=") + BuildConnectionString(SybaseKind(), shown) +
            QLatin1Char('\n');
-    CliPrint(out);
-    return kExitOk;
+    return CliPrint(out) ? kExitOk : kExitFailed;
 }
 
 int configSet(const QStringList& args) {

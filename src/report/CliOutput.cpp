@@ -1,10 +1,9 @@
 #include "report/CliOutput.h"
 
 #include "core/Cli.h"
+#include "report/FileOutput.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
-
-#include <QSaveFile>
 
 void AddGridOutputOptions(CliCommand& cmd) {
     cmd.addOption(QStringLiteral("format"), QStringLiteral("table|csv|xlsx"),
@@ -26,13 +25,11 @@ int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice, bool 
 }
 
 int WriteCliOutput(const QByteArray& bytes, const QString& path) {
-    if (path.isEmpty()) {
-        CliPrintBytes(bytes);
-        return kExitOk;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        CliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (path.isEmpty())
+        return CliPrintBytes(bytes) ? kExitOk : kExitFailed;
+    QString why;
+    if (!WriteFileWhole(path, bytes, &why)) {
+        CliError(QStringLiteral("cannot write %1: %2").arg(path, why));
         return kExitFailed;
     }
     return kExitOk;
@@ -52,7 +49,7 @@ int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOut
     }
     if (choice.format == OutputFormat::Csv && choice.path.isEmpty())
         CliError(totals);
-    else
-        CliPrint(totals);
+    else if (!CliPrint(totals))
+        rc = kExitFailed;
     return rc;
 }

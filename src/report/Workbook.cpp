@@ -1,6 +1,7 @@
 #include "report/Workbook.h"
 
 #include "core/Errors.h"
+#include "report/FileOutput.h"
 #include "report/ResultGrid.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QStringEncoder>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -111,9 +114,15 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
         throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: it is a folder")
                                  .arg(QDir::toNativeSeparators(path)));
 
+    // Written to a file of its own and put in place when whole: a failed export leaves no
+    // partial file, and a pipe or device is written into, not replaced.
+    FileReplacement output(path);
+    if (output.tempPath().isEmpty())
+        throw EWorkbookError(
+            QStringLiteral("Cannot write the workbook %1: %2").arg(path, output.errorString()));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    WorkbookHandle wb(QFile::encodeName(path), &options);
+    WorkbookHandle wb(QFile::encodeName(output.tempPath()), &options);
     if (!wb.get())
         throw EWorkbookError(QStringLiteral("Cannot start the workbook %1").arg(path));
 
@@ -151,8 +160,17 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
         }
     }
 
+    errno = 0;
     const lxw_error err = wb.close();
-    if (err != LXW_NO_ERROR)
+    if (err != LXW_NO_ERROR) {
+        // The library names the step that failed; the system tells why.
+        const int error = errno;
         throw EWorkbookError(
-            QStringLiteral("Cannot write the workbook %1: %2").arg(path, libraryError(err)));
+            QStringLiteral("Cannot write the workbook %1: %2%3")
+                .arg(path, libraryError(err),
+                     error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
+    }
+    QString why;
+    if (!output.commit(&why))
+        throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: %2").arg(path, why));
 }
