@@ -27,6 +27,9 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text) 
 
 TambrixApplication::TambrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
+// Every window runs its handlers through RunGuarded, so no error is meant to leave a handler.
+// This catch is only the last resort for code that was not guarded: an exception that reached
+// it has already unwound through Qt's event delivery, which Qt does not promise to survive.
 bool TambrixApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
