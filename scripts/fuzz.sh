@@ -29,6 +29,7 @@ cmake --build "$dir" -j "$(nproc)" --target "$target"
 mkdir -p "$dir/corpus/$target" "$dir/findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}
 exec "$dir/fuzz/$target" -max_total_time=$((minutes * 60)) -rss_limit_mb=2560 -timeout=20 \
   -artifact_prefix="$dir/findings/$target-" -print_final_stats=1 "$@" \
   "$dir/corpus/$target" "tests/fuzz/corpus/$target"
