@@ -1003,7 +1003,6 @@ public:
     }
 
 private:
-    static constexpr quint32 kMaxRegular = 0xFFFFFFFAu;
     static constexpr quint32 kEndOfChain = 0xFFFFFFFEu;
     static constexpr quint32 kFree = 0xFFFFFFFFu;
 
