@@ -13,21 +13,16 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdlib>
-#include <cstring>
-
 #include <zip.h>
 
 namespace {
 
+// The part's bytes must outlive zip_close(): the caller keeps them.
 bool addPart(zip_t* zip, const char* name, const QByteArray& data) {
-    void* copy = malloc(static_cast<size_t>(data.size()) + 1);
-    memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
-    zip_source_t* src = zip_source_buffer(zip, copy, static_cast<zip_uint64_t>(data.size()), 1);
-    if (!src) {
-        free(copy);
+    zip_source_t* src =
+        zip_source_buffer(zip, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+    if (!src)
         return false;
-    }
     if (zip_file_add(zip, name, src, ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(src);
         return false;
@@ -45,17 +40,17 @@ void writeXlsx(const QString& path, const QByteArray& body) {
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!zip)
         FuzzFail("cannot create the package");
-    const bool ok =
-        addPart(zip, "xl/workbook.xml",
-                "<workbook "
-                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                "relationships\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>") &&
-        addPart(zip, "xl/_rels/workbook.xml.rels",
-                "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-                "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
-                "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>") &&
-        addPart(zip, "xl/worksheets/sheet1.xml", sheet) &&
-        (cut < 0 || addPart(zip, "xl/sharedStrings.xml", shared));
+    const QByteArray workbook =
+        "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray rels =
+        "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+        "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    const bool ok = addPart(zip, "xl/workbook.xml", workbook) &&
+                    addPart(zip, "xl/_rels/workbook.xml.rels", rels) &&
+                    addPart(zip, "xl/worksheets/sheet1.xml", sheet) &&
+                    (cut < 0 || addPart(zip, "xl/sharedStrings.xml", shared));
     if (!ok || zip_close(zip) != 0)
         FuzzFail("cannot write the package");
 }

@@ -5,8 +5,8 @@
 
 #include "core/ClearMemoryHelper.h"
 #include "core/Errors.h"
-#include "gui/GuiApplication.h"
 #include "gui/AboutFrm.h"
+#include "gui/GuiApplication.h"
 #include "gui/HomePage.h"
 #include "gui/TambrixSrvFrm.h"
 
@@ -37,12 +37,10 @@ public:
         auto* button = new QPushButton(QStringLiteral("run"), this);
         button->setObjectName(QStringLiteral("btnFail"));
         button->setGeometry(10, 50, 80, 24);
-        connect(button, &QPushButton::clicked, this,
-                [] {
-                    RunGuarded([] {
-                        throw EDatabaseError(QStringLiteral("Login failed for user 'demo'"));
-                    });
-                });
+        connect(button, &QPushButton::clicked, this, [] {
+            RunGuarded(
+                [] { throw EDatabaseError(QStringLiteral("Login failed for user 'demo'")); });
+        });
     }
 };
 
