@@ -295,6 +295,8 @@ void TestSettings::iniRefusesWhatItCannotRead_data() {
     QTest::newRow("/dev/zero") << "device" << QStringLiteral("不是普通文件");
     QTest::newRow("a named pipe") << "pipe" << QStringLiteral("不是普通文件");
     QTest::newRow("2 MB of blank lines") << "huge" << QStringLiteral("太大");
+    QTest::newRow("a link to itself")
+        << "loop" << QStringLiteral("Too many levels of symbolic links");
     QTest::newRow("writable, not readable") << "unreadable" << QStringLiteral("Permission denied");
 }
 
@@ -310,6 +312,8 @@ void TestSettings::iniRefusesWhatItCannotRead() {
         path = QStringLiteral("/dev/zero");
     } else if (kind == QLatin1String("pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(path, path));
     } else if (kind == QLatin1String("huge")) {
         content = QByteArray(2 << 20, '\n');
         writeAll(path, content);
@@ -339,6 +343,8 @@ void TestSettings::iniRefusesWhatItCannotRead() {
         QCOMPARE(readAll(path), content);
     }
     QVERIFY(!QFileInfo(path).isFile() || !content.isEmpty());
+    if (kind == QLatin1String("loop"))
+        QVERIFY(QFileInfo(path).isSymLink()); // not replaced by a new file
 }
 
 // ---- connection strings ---------------------------------------------------------------------
