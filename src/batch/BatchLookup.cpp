@@ -276,24 +276,36 @@ QueryPtr BatchLookup::openOnWorker(const QString& connectionString, const QStrin
     return task.takeResult();
 }
 
+// A key holding a NUL character matches nothing the database holds, and statement text cannot
+// carry it (it would end the text inside the literal): such a row is answered without a query.
+static bool unmatchableKey(const QString& key) {
+    return key.contains(QChar(u'\0'));
+}
+
 void BatchLookup::bookRowStep(const QString& connectionString, int row, const QString& key,
                               int total) {
-    const QStringList lines = BookStatementLines(key, m_includeTitle);
-    QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
-    if (!query)
-        return;
-    WriteJoinedResultToRow(m_grid, *query, 2, row);
-    query.reset();
+    if (!unmatchableKey(key)) {
+        const QStringList lines = BookStatementLines(key, m_includeTitle);
+        QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
+        if (!query)
+            return;
+        WriteJoinedResultToRow(m_grid, *query, 2, row);
+        query.reset();
+    }
     setYes(QString::number(row));
     setNo(QString::number(total - row));
 }
 
 void BatchLookup::holdingsRowStep(const QString& connectionString, int row, const QString& key) {
     const QStringList lines = HoldingsStatementLines(key);
-    QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
-    if (!query)
-        return;
-    if (query->recordCount() > 0) {
+    bool held = false;
+    if (!unmatchableKey(key)) {
+        QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
+        if (!query)
+            return;
+        held = query->recordCount() > 0;
+    }
+    if (held) {
         m_grid.setCell(1, row, QStringLiteral("是"));
         ++m_held;
     } else {

@@ -41,34 +41,31 @@ const QString& SheetCells::cell(int row, int col) const {
     if (col < 1)
         return kNoText;
     const Row* r = findRow(row);
-    if (!r || col > static_cast<int>(r->cells.size()))
+    if (!r)
         return kNoText;
-    return r->cells[static_cast<size_t>(col - 1)];
+    const std::vector<Cell>& cells = r->cells;
+    // A row filled from column A on holds column c at place c - 1.
+    const size_t guess = static_cast<size_t>(col - 1);
+    if (guess < cells.size() && cells[guess].col == col)
+        return cells[guess].text;
+    auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                               [](const Cell& c, int value) { return c.col < value; });
+    return it != cells.end() && it->col == col ? it->text : kNoText;
 }
 
 void SheetCells::setCell(int row, int col, QString text) {
-    if (row < 1 || col < 1)
+    if (row < 1 || col < 1 || row > kMaxRow || col > kMaxCol)
         return;
-    Row* target = nullptr;
-    if (!m_rows.empty() && m_rows.back().row == row) {
-        target = &m_rows.back();
-    } else if (m_sorted && (m_rows.empty() || m_rows.back().row < row)) {
-        m_rows.push_back({row, {}});
-        target = &m_rows.back();
-    } else {
-        // Out of order: look for the row, or add it and sort when reading ends.
-        for (Row& r : m_rows)
-            if (r.row == row)
-                target = &r;
-        if (!target) {
-            m_rows.push_back({row, {}});
-            target = &m_rows.back();
-            m_sorted = false;
-        }
+    if (m_rows.empty() || m_rows.back().row != row) {
+        if (!m_rows.empty() && m_rows.back().row > row)
+            m_sorted = false; // a row comes again, or out of order: finish() merges
+        m_rows.push_back({row, {}, true});
     }
-    if (col > static_cast<int>(target->cells.size()))
-        target->cells.resize(static_cast<size_t>(col));
-    target->cells[static_cast<size_t>(col - 1)] = std::move(text);
+    Row& target = m_rows.back();
+    if (!target.cells.empty() && target.cells.back().col >= col)
+        target.sorted = false;
+    target.cells.push_back({col, std::move(text)});
+    ++m_cellCount;
     m_maxRow = std::max(m_maxRow, row);
     m_maxCol = std::max(m_maxCol, col);
 }
@@ -77,7 +74,42 @@ void SheetCells::finish() {
     if (!m_sorted) {
         std::stable_sort(m_rows.begin(), m_rows.end(),
                          [](const Row& a, const Row& b) { return a.row < b.row; });
+        // The pieces of a row written more than once join, in the order they came.
+        std::vector<Row> merged;
+        merged.reserve(m_rows.size());
+        for (Row& r : m_rows) {
+            if (merged.empty() || merged.back().row != r.row) {
+                merged.push_back(std::move(r));
+                continue;
+            }
+            Row& into = merged.back();
+            if (!r.sorted || (!r.cells.empty() && !into.cells.empty() &&
+                              r.cells.front().col <= into.cells.back().col))
+                into.sorted = false;
+            for (Cell& c : r.cells)
+                into.cells.push_back(std::move(c));
+        }
+        m_rows.swap(merged);
         m_sorted = true;
+    }
+    m_cellCount = 0;
+    for (Row& r : m_rows) {
+        if (!r.sorted) {
+            std::stable_sort(r.cells.begin(), r.cells.end(),
+                             [](const Cell& a, const Cell& b) { return a.col < b.col; });
+            // Of cells written twice, the later one holds.
+            size_t kept = 0;
+            for (size_t i = 0; i < r.cells.size(); ++i) {
+                if (i + 1 < r.cells.size() && r.cells[i + 1].col == r.cells[i].col)
+                    continue;
+                if (kept != i)
+                    r.cells[kept] = std::move(r.cells[i]);
+                ++kept;
+            }
+            r.cells.resize(kept);
+            r.sorted = true;
+        }
+        m_cellCount += static_cast<qint64>(r.cells.size());
     }
 }
 
@@ -101,15 +133,43 @@ QString displayPath(const QString& path) {
 }
 
 [[noreturn]] void damaged(const QString& path, const QString& why) {
-    throw EWorkbookError(QStringLiteral("The workbook %1 is damaged or not a workbook: %2")
-                             .arg(displayPath(path), why));
+    throw EWorkbookError(
+        QStringLiteral("工作簿 %1 已损坏或不是工作簿：%2").arg(displayPath(path), why));
 }
+
+// The cost of one cell held (its place in the row and its text's header) and of one place of
+// the laid-out table, in bytes.
+constexpr qint64 kCellCost = 48;
+constexpr qint64 kTableCellCost = 24;
+
+class Budget {
+public:
+    // What one workbook may inflate to in memory, all of it together: parts uncompressed,
+    // texts, cells and the table that an import lays the sheet out in.
+    Budget(const QString& path, qint64 limit) : m_path(path), m_limit(limit) {}
+    void charge(qint64 bytes) {
+        m_used += bytes;
+        if (m_used > m_limit)
+            throw EWorkbookError(
+                QStringLiteral(
+                    "工作簿太大：%1 展开后超过 %2 MB，无法读取；请把它拆成几个小一些的工作簿")
+                    .arg(displayPath(m_path))
+                    .arg(std::max<qint64>(m_limit >> 20, 1)));
+    }
+    qint64 left() const { return m_limit - m_used; }
+    void chargeText(const QString& text) { charge(kCellCost + 2 * qint64(text.size())); }
+
+private:
+    QString m_path;
+    qint64 m_limit;
+    qint64 m_used = 0;
+};
 
 // ---- .xlsx: the zip package ----------------------------------------------------------------
 
 class ZipPackage {
 public:
-    explicit ZipPackage(const QString& path) : m_path(path) {
+    ZipPackage(const QString& path, Budget& budget) : m_path(path), m_budget(budget) {
         int err = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
         if (!m_zip) {
@@ -135,16 +195,21 @@ public:
     QByteArray read(const QString& name) const {
         const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (index < 0)
-            damaged(m_path, QStringLiteral("the part %1 is missing").arg(name));
+            damaged(m_path, QStringLiteral("缺少部件 %1").arg(name));
         zip_stat_t st;
         zip_stat_init(&st);
         QByteArray data;
         if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-            (st.valid & ZIP_STAT_SIZE) && st.size < (1ull << 31))
+            (st.valid & ZIP_STAT_SIZE)) {
+            // The size the part claims is checked before anything is inflated, and what is
+            // inflated is charged as it comes, whatever the claim.
+            if (st.size > zip_uint64_t(m_budget.left()))
+                m_budget.charge(m_budget.left() + 1);
             data.reserve(static_cast<qsizetype>(st.size));
+        }
         zip_file_t* f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
         if (!f)
-            damaged(m_path, QStringLiteral("the part %1 cannot be opened: %2")
+            damaged(m_path, QStringLiteral("部件 %1 无法打开：%2")
                                 .arg(name, QString::fromUtf8(zip_strerror(m_zip))));
         char buffer[1 << 16];
         for (;;) {
@@ -152,14 +217,15 @@ public:
             if (n < 0) {
                 const QString why = QString::fromUtf8(zip_file_strerror(f));
                 zip_fclose(f);
-                damaged(m_path, QStringLiteral("the part %1 cannot be read: %2").arg(name, why));
+                damaged(m_path, QStringLiteral("部件 %1 无法读取：%2").arg(name, why));
             }
             if (n == 0)
                 break;
-            if (data.size() + n > (1ll << 31) - 64) {
+            if (n > m_budget.left() || data.size() + n > (1ll << 31) - 64) {
                 zip_fclose(f);
-                damaged(m_path, QStringLiteral("the part %1 is too large").arg(name));
+                m_budget.charge(m_budget.left() + 1);
             }
+            m_budget.charge(n);
             data.append(buffer, static_cast<qsizetype>(n));
         }
         zip_fclose(f);
@@ -168,6 +234,7 @@ public:
 
 private:
     QString m_path;
+    Budget& m_budget;
     zip_t* m_zip = nullptr;
 };
 
@@ -228,7 +295,7 @@ QHash<QString, Relationship> readRelationships(const ZipPackage& zip, const QStr
         }
     }
     if (xml.hasError())
-        damaged(path, QStringLiteral("%1: %2").arg(relsPart, xml.errorString()));
+        damaged(path, QStringLiteral("%1：%2").arg(relsPart, xml.errorString()));
     return rels;
 }
 
@@ -295,7 +362,7 @@ public:
             if (startsWith(p, "![CDATA[")) {
                 const char* close = find(p + 8, "]]>");
                 if (!close)
-                    fail(QStringLiteral("unterminated CDATA section"));
+                    fail(QStringLiteral("CDATA 段没有结束"));
                 m_textBegin = p + 8;
                 m_textEnd = close;
                 m_p = close + 3;
@@ -326,7 +393,7 @@ public:
             ++p;
         }
         if (p >= m_end)
-            fail(QStringLiteral("unterminated tag"));
+            fail(QStringLiteral("标记没有结束"));
         const bool empty = !endTag && p > attrs && p[-1] == '/';
         m_attrBegin = attrs;
         m_attrEnd = empty ? p - 1 : p;
@@ -396,7 +463,7 @@ public:
                 --depth;
                 break;
             case End:
-                fail(QStringLiteral("the part ends inside an element"));
+                fail(QStringLiteral("部件在元素中间结束"));
             default:
                 break;
             }
@@ -418,7 +485,7 @@ public:
                 appendText(out);
                 break;
             case End:
-                fail(QStringLiteral("the part ends inside an element"));
+                fail(QStringLiteral("部件在元素中间结束"));
             default:
                 break;
             }
@@ -427,7 +494,7 @@ public:
     }
 
     [[noreturn]] void fail(const QString& why) const {
-        damaged(m_path, QStringLiteral("%1: %2").arg(m_part, why));
+        damaged(m_path, QStringLiteral("%1：%2").arg(m_part, why));
     }
 
     static QString decode(const char* b, const char* e) {
@@ -503,7 +570,7 @@ private:
     bool skipPast(const char* from, const char* s) {
         const char* at = find(from, s);
         if (!at)
-            fail(QStringLiteral("unterminated markup"));
+            fail(QStringLiteral("标记没有结束"));
         m_p = at + strlen(s);
         return true;
     }
@@ -547,7 +614,7 @@ QString readStringItem(XmlScanner& xml) {
             --depth;
             break;
         case XmlScanner::End:
-            xml.fail(QStringLiteral("the part ends inside a string"));
+            xml.fail(QStringLiteral("部件在字符串中间结束"));
         default:
             break;
         }
@@ -556,21 +623,24 @@ QString readStringItem(XmlScanner& xml) {
 }
 
 std::vector<QString> readSharedStrings(const ZipPackage& zip, const QString& path,
-                                       const QString& part) {
+                                       const QString& part, Budget& budget) {
     std::vector<QString> strings;
     const QByteArray data = zip.read(part);
     XmlScanner xml(data, path, part);
     for (XmlScanner::Token t; (t = xml.next()) != XmlScanner::End;) {
         if (t == XmlScanner::StartTag && xml.nameIs("si")) {
             strings.push_back(readStringItem(xml));
+            budget.chargeText(strings.back());
         } else if (t == XmlScanner::EmptyTag && xml.nameIs("si")) {
             strings.emplace_back();
+            budget.charge(kCellCost);
         } else if (t == XmlScanner::StartTag && xml.nameIs("sst")) {
             const char* b = nullptr;
             const char* e = nullptr;
             if (xml.attribute("uniqueCount", &b, &e)) {
                 const int unique = QByteArrayView(b, e - b).toInt();
-                if (unique > 0 && unique < 10000000)
+                // Only as many as the part could hold: "<si/>" is five bytes.
+                if (unique > 0 && unique <= data.size() / 5)
                     strings.reserve(static_cast<size_t>(unique));
             }
         }
@@ -646,7 +716,7 @@ QString numberText(QByteArrayView v) {
 }
 
 void readSheet(const QByteArray& data, const std::vector<QString>& shared, const QString& path,
-               const QString& part, SheetCells& sheet) {
+               const QString& part, SheetCells& sheet, Budget& budget) {
     XmlScanner xml(data, path, part);
     int row = 0;
     int col = 0;
@@ -681,8 +751,10 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
                 bool ok = false;
                 r = QByteArrayView(b, e - b).toInt(&ok);
                 if (!ok || r < 1 || r > kMaxRow)
-                    xml.fail(QStringLiteral("row number '%1'").arg(QString::fromUtf8(b, e - b)));
+                    xml.fail(QStringLiteral("行号“%1”无效").arg(QString::fromUtf8(b, e - b)));
             }
+            if (r > kMaxRow)
+                xml.fail(QStringLiteral("超过 %1 行").arg(kMaxRow));
             row = r;
             col = 0;
             continue;
@@ -695,13 +767,13 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
         int cr = 0;
         int cc = 0;
         if (xml.attribute("r", &b, &e) && b != e && !parseCellRef(b, e, &cr, &cc))
-            xml.fail(QStringLiteral("cell reference '%1'").arg(QString::fromUtf8(b, e - b)));
+            xml.fail(QStringLiteral("单元格引用“%1”无效").arg(QString::fromUtf8(b, e - b)));
         if (cc == 0)
             cc = col + 1;
         if (cr == 0)
             cr = row == 0 ? 1 : row;
         if (cc > kMaxCol)
-            xml.fail(QStringLiteral("more than %1 columns").arg(kMaxCol));
+            xml.fail(QStringLiteral("超过 %1 列").arg(kMaxCol));
         row = cr;
         col = cc;
         const CellType type =
@@ -729,7 +801,7 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
                                 raw = decoded;
                             }
                             if (xml.next() != XmlScanner::EndTag)
-                                xml.fail(QStringLiteral("unexpected markup in a value"));
+                                xml.fail(QStringLiteral("值中有多余的标记"));
                         }
                         // else: the end tag of an empty <v></v> was read
                     } else {
@@ -746,7 +818,7 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
                 --depth;
                 break;
             case XmlScanner::End:
-                xml.fail(QStringLiteral("the part ends inside a cell"));
+                xml.fail(QStringLiteral("部件在单元格中间结束"));
             default:
                 break;
             }
@@ -761,8 +833,7 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
             bool ok = false;
             const qlonglong i = raw.trimmed().toLongLong(&ok);
             if (!ok || i < 0 || i >= static_cast<qlonglong>(shared.size()))
-                xml.fail(
-                    QStringLiteral("shared string %1 does not exist").arg(QString::fromUtf8(raw)));
+                xml.fail(QStringLiteral("共享字符串 %1 不存在").arg(QString::fromUtf8(raw)));
             text = shared[static_cast<size_t>(i)];
             break;
         }
@@ -777,15 +848,19 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
             text = unescapeText(std::move(text));
             break;
         }
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            // A shared string's text is held once, however many cells show it.
+            budget.charge(type == CellType::SharedString ? kCellCost
+                                                         : kCellCost + 2 * qint64(text.size()));
             sheet.setCell(row, col, std::move(text));
+        }
     }
     if (inSheetData && !done)
-        xml.fail(QStringLiteral("the part ends inside the sheet data"));
+        xml.fail(QStringLiteral("部件在工作表数据中间结束"));
 }
 
-SheetCells readXlsx(const QString& path) {
-    ZipPackage zip(path);
+SheetCells readXlsx(const QString& path, Budget& budget) {
+    ZipPackage zip(path, budget);
 
     // The package's main part, the workbook.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
@@ -796,7 +871,7 @@ SheetCells readXlsx(const QString& path) {
         }
     }
     if (!zip.has(workbookPart))
-        damaged(path, QStringLiteral("it holds no workbook part"));
+        damaged(path, QStringLiteral("其中没有工作簿部件"));
 
     // The sheets in tab order and the tab the workbook opens on.
     struct SheetEntry {
@@ -827,10 +902,10 @@ SheetCells readXlsx(const QString& path) {
             }
         }
         if (xml.hasError())
-            damaged(path, QStringLiteral("%1: %2").arg(workbookPart, xml.errorString()));
+            damaged(path, QStringLiteral("%1：%2").arg(workbookPart, xml.errorString()));
     }
     if (sheets.empty())
-        damaged(path, QStringLiteral("the workbook has no sheet"));
+        damaged(path, QStringLiteral("工作簿中没有工作表"));
     if (activeTab >= static_cast<int>(sheets.size()))
         activeTab = 0;
 
@@ -838,10 +913,10 @@ SheetCells readXlsx(const QString& path) {
     const SheetEntry& active = sheets[static_cast<size_t>(activeTab)];
     const auto sheetRel = rels.constFind(active.relId);
     if (sheetRel == rels.constEnd() || sheetRel->external || !zip.has(sheetRel->target))
-        damaged(path, QStringLiteral("the sheet '%1' is missing").arg(active.name));
+        damaged(path, QStringLiteral("缺少工作表“%1”").arg(active.name));
     if (!typeIs(*sheetRel, QLatin1String("worksheet")))
         throw EWorkbookError(
-            QStringLiteral("The active sheet '%1' of %2 is not a worksheet (a chart?)")
+            QStringLiteral("工作簿 %2 打开时显示的工作表“%1”不是普通工作表（可能是图表）")
                 .arg(active.name, displayPath(path)));
 
     std::vector<QString> shared;
@@ -852,11 +927,11 @@ SheetCells readXlsx(const QString& path) {
     if (sharedPart.isEmpty() && zip.has(QStringLiteral("xl/sharedStrings.xml")))
         sharedPart = QStringLiteral("xl/sharedStrings.xml");
     if (!sharedPart.isEmpty() && zip.has(sharedPart))
-        shared = readSharedStrings(zip, path, sharedPart);
+        shared = readSharedStrings(zip, path, sharedPart, budget);
 
     SheetCells sheet;
     sheet.setName(active.name);
-    readSheet(zip.read(sheetRel->target), shared, path, sheetRel->target, sheet);
+    readSheet(zip.read(sheetRel->target), shared, path, sheetRel->target, sheet, budget);
     sheet.finish();
     return sheet;
 }
@@ -866,133 +941,264 @@ SheetCells readXlsx(const QString& path) {
 QString freexlMessage(int code) {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("the file cannot be opened");
+        return QStringLiteral("文件无法打开");
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("not enough memory");
+        return QStringLiteral("内存不足");
     case FREEXL_INVALID_CFBF_HEADER:
     case FREEXL_CFBF_INVALID_SIGNATURE:
     case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-        return QStringLiteral("the file header is broken");
+        return QStringLiteral("文件头已损坏");
     case FREEXL_CFBF_READ_ERROR:
     case FREEXL_CFBF_SEEK_ERROR:
-        return QStringLiteral("the file is truncated or broken");
+        return QStringLiteral("文件不完整或已损坏");
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("the file holds no Excel workbook");
+        return QStringLiteral("文件中没有Excel工作簿");
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("its text cannot be converted");
+        return QStringLiteral("其中的文字无法转换");
     case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("the file is severely corrupted");
+        return QStringLiteral("文件严重损坏");
     default:
-        return QStringLiteral("FreeXL error %1").arg(code);
+        return QStringLiteral("FreeXL 错误 %1").arg(code);
     }
 }
 
-// The sheet an .xls workbook opens on, which FreeXL does not tell: the itabCur field of the
-// first WINDOW1 record in the workbook stream of the compound file. Returns -1 where it cannot
-// be found (a small workbook kept in the mini stream, an unusual layout); the caller then takes
-// the first sheet. Every read is checked against the file: a damaged file only gives -1.
-int xlsActiveTab(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray header = f.read(512);
-    if (header.size() < 512)
-        return -1;
-    auto u16 = [](const QByteArray& b, qsizetype at) -> quint32 {
-        return at + 2 <= b.size() ? quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 : 0;
-    };
-    auto u32 = [&](const QByteArray& b, qsizetype at) -> quint32 {
-        return at + 4 <= b.size() ? u16(b, at) | u16(b, at + 2) << 16 : 0xFFFFFFFFu;
-    };
-    const quint32 shift = u16(header, 0x1E);
-    if (shift != 9 && shift != 12)
-        return -1;
-    const qint64 sectorSize = qint64(1) << shift;
-    const quint32 cutoff = u32(header, 0x38);
-    auto readSector = [&](quint32 sector) -> QByteArray {
-        if (sector >= 0xFFFFFFFAu || !f.seek((qint64(sector) + 1) * sectorSize))
-            return {};
-        const QByteArray data = f.read(sectorSize);
-        return data.size() == sectorSize ? data : QByteArray();
-    };
-    // The next sector of a chain, through the FAT sectors listed in the header.
-    const quint32 perFatSector = quint32(sectorSize / 4);
-    auto nextSector = [&](quint32 sector) -> quint32 {
-        const quint32 fatIndex = sector / perFatSector;
-        if (fatIndex >= 109)
-            return 0xFFFFFFFEu;
-        const QByteArray fat = readSector(u32(header, 0x4C + 4 * fatIndex));
-        return fat.isEmpty() ? 0xFFFFFFFEu : u32(fat, 4 * (sector % perFatSector));
-    };
-    // A chain read up to a limit.
-    auto readChain = [&](quint32 start, qint64 limit) -> QByteArray {
+// The compound file that holds an .xls workbook, checked whole before FreeXL is given it: the
+// header (signature, byte order, sector size and shift, mini sector size), the FAT as the
+// DIFAT lists it, the directory, the mini FAT, the mini stream and every stream's chain. Every
+// sector a chain names lies wholly in the file, no sector belongs to two chains (so no chain
+// loops) and every chain ends properly and covers its stream's size. Anything else is
+// "damaged", and FreeXL never sees the file.
+class CompoundFile {
+public:
+    CompoundFile(const QString& path, Budget& budget) : m_path(path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EWorkbookError(
+                QStringLiteral("无法打开工作簿 %1：%2").arg(displayPath(path), f.errorString()));
+        budget.charge(f.size());
+        m_data = f.readAll();
+        check();
+    }
+
+    // The workbook stream's first bytes, up to limit.
+    QByteArray workbookStream(qint64 limit) const {
+        const qint64 wanted = std::min<qint64>(m_workbookSize, limit);
         QByteArray out;
-        quint32 s = start;
-        for (int guard = 0; out.size() < limit && s < 0xFFFFFFFAu && guard < 4096; ++guard) {
-            const QByteArray data = readSector(s);
-            if (data.isEmpty())
-                break;
-            out += data;
-            s = nextSector(s);
+        if (m_workbookSize < m_cutoff) {
+            for (quint32 s : m_workbookChain) {
+                if (out.size() >= wanted)
+                    break;
+                out += m_miniStream.mid(qsizetype(s) * 64, 64);
+            }
+        } else {
+            for (quint32 s : m_workbookChain) {
+                if (out.size() >= wanted)
+                    break;
+                out += sector(s);
+            }
         }
-        return out.left(limit);
+        out.truncate(wanted);
+        return out;
+    }
+
+private:
+    static constexpr quint32 kEndOfChain = 0xFFFFFFFEu;
+    static constexpr quint32 kFree = 0xFFFFFFFFu;
+
+    [[noreturn]] void fail(const QString& why) const { damaged(m_path, why); }
+
+    quint32 u16(qsizetype at) const {
+        return quint32(quint8(m_data[at])) | quint32(quint8(m_data[at + 1])) << 8;
+    }
+    quint32 u32(qsizetype at) const { return u16(at) | u16(at + 2) << 16; }
+    qsizetype offset(quint32 sector) const { return (qsizetype(sector) + 1) << m_shift; }
+    QByteArray sector(quint32 s) const { return m_data.mid(offset(s), qsizetype(1) << m_shift); }
+
+    // The sectors of a chain through the FAT; each must be free of every other chain.
+    std::vector<quint32> chain(quint32 start, const char* what) {
+        std::vector<quint32> out;
+        for (quint32 s = start; s != kEndOfChain; s = m_fat[s]) {
+            if (s >= m_sectorCount || s >= m_fat.size())
+                fail(QStringLiteral("%1的扇区链超出文件").arg(QString::fromUtf8(what)));
+            if (m_owned[s])
+                fail(QStringLiteral("%1的扇区链重复或成环").arg(QString::fromUtf8(what)));
+            m_owned[s] = true;
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    void check() {
+        if (m_data.size() < 512 || !m_data.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+            fail(QStringLiteral("文件头已损坏"));
+        const quint32 major = u16(0x1A);
+        m_shift = u16(0x1E);
+        if (u16(0x1C) != 0xFFFE ||
+            !((major == 3 && m_shift == 9) || (major == 4 && m_shift == 12)) || u16(0x20) != 6)
+            fail(QStringLiteral("文件头的扇区大小无效"));
+        m_cutoff = u32(0x38);
+        if (m_cutoff != 4096)
+            fail(QStringLiteral("文件头已损坏"));
+        const qint64 sectorSize = qint64(1) << m_shift;
+        if (m_data.size() < 2 * sectorSize)
+            fail(QStringLiteral("文件不完整"));
+        m_sectorCount = quint32(m_data.size() / sectorSize - 1); // whole sectors after the header
+        m_owned.assign(m_sectorCount, false);
+        const quint32 perSector = quint32(sectorSize / 4);
+
+        // The FAT's sectors: 109 in the header, then the DIFAT's chain.
+        const quint32 fatCount = u32(0x2C);
+        if (fatCount == 0 || fatCount > m_sectorCount)
+            fail(QStringLiteral("分配表的大小无效"));
+        std::vector<quint32> fatSectors;
+        for (quint32 i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(u32(0x4C + 4 * i));
+        quint32 difat = u32(0x44);
+        for (quint32 n = 0; fatSectors.size() < fatCount; ++n) {
+            if (difat >= m_sectorCount || m_owned[difat] || n >= m_sectorCount)
+                fail(QStringLiteral("分配表的索引损坏"));
+            m_owned[difat] = true;
+            const qsizetype at = offset(difat);
+            for (quint32 i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+                fatSectors.push_back(u32(at + 4 * i));
+            difat = u32(at + 4 * (perSector - 1));
+        }
+        m_fat.reserve(size_t(fatCount) * perSector);
+        for (quint32 s : fatSectors) {
+            if (s >= m_sectorCount || m_owned[s])
+                fail(QStringLiteral("分配表的扇区无效"));
+            m_owned[s] = true;
+            const qsizetype at = offset(s);
+            for (quint32 i = 0; i < perSector; ++i)
+                m_fat.push_back(u32(at + 4 * i));
+        }
+
+        // The directory: 128-byte entries, the root first.
+        QByteArray dir;
+        for (quint32 s : chain(u32(0x30), "目录"))
+            dir += sector(s);
+        const qsizetype entries = dir.size() / 128;
+        if (entries == 0)
+            fail(QStringLiteral("目录是空的"));
+        auto d16 = [&](qsizetype at) {
+            return quint32(quint8(dir[at])) | quint32(quint8(dir[at + 1])) << 8;
+        };
+        auto d32 = [&](qsizetype at) { return d16(at) | d16(at + 2) << 16; };
+        struct Stream {
+            QString name;
+            quint32 start;
+            quint32 size;
+        };
+        std::vector<Stream> streams;
+        quint32 rootStart = kEndOfChain;
+        quint32 rootSize = 0;
+        for (qsizetype e = 0; e < entries; ++e) {
+            const qsizetype at = e * 128;
+            const quint32 nameBytes = d16(at + 0x40);
+            const quint32 type = quint8(dir[at + 0x42]);
+            if (nameBytes > 64 || nameBytes % 2 != 0 || type > 5 || type == 3 || type == 4)
+                fail(QStringLiteral("目录项 %1 无效").arg(e));
+            for (qsizetype link = 0x44; link <= 0x4C; link += 4) {
+                const quint32 id = d32(at + link);
+                if (id != kFree && qsizetype(id) >= entries)
+                    fail(QStringLiteral("目录项 %1 无效").arg(e));
+            }
+            if ((e == 0) != (type == 5))
+                fail(QStringLiteral("目录的根项无效"));
+            if (type == 0)
+                continue;
+            if (nameBytes < 2 || d16(at + nameBytes - 2) != 0)
+                fail(QStringLiteral("目录项 %1 的名称无效").arg(e));
+            const quint32 size = d32(at + 0x78);
+            if (major == 4 && d32(at + 0x7C) != 0)
+                fail(QStringLiteral("目录项 %1 的大小无效").arg(e));
+            if (type == 5) {
+                rootStart = d32(at + 0x74);
+                rootSize = size;
+            } else if (type == 2) {
+                QString name;
+                for (quint32 i = 0; i + 2 < nameBytes; i += 2)
+                    name += QChar(static_cast<char16_t>(d16(at + i)));
+                streams.push_back({name, d32(at + 0x74), size});
+            }
+        }
+
+        // The mini stream (in the root's chain) and the mini FAT that chains its 64-byte sectors.
+        if (rootSize > 0) {
+            const std::vector<quint32> sectors = chain(rootStart, "迷你流");
+            if (qint64(sectors.size()) * sectorSize < rootSize)
+                fail(QStringLiteral("迷你流比记录的短"));
+            for (quint32 s : sectors)
+                m_miniStream += sector(s);
+            m_miniStream.truncate(rootSize);
+        }
+        std::vector<quint32> miniFat;
+        if (u32(0x3C) != kEndOfChain) {
+            for (quint32 s : chain(u32(0x3C), "迷你分配表")) {
+                const qsizetype at = offset(s);
+                for (quint32 i = 0; i < perSector; ++i)
+                    miniFat.push_back(u32(at + 4 * i));
+            }
+        }
+        const quint32 miniCount = quint32(m_miniStream.size() / 64);
+        std::vector<bool> miniOwned(miniCount, false);
+
+        // Every stream's chain covers its size.
+        bool found = false;
+        for (const Stream& st : streams) {
+            std::vector<quint32> sectors;
+            if (st.size < m_cutoff) {
+                for (quint32 s = st.size == 0 ? kEndOfChain : st.start; s != kEndOfChain;
+                     s = miniFat[s]) {
+                    if (s >= miniCount || s >= miniFat.size() || miniOwned[s])
+                        fail(QStringLiteral("流“%1”的扇区链无效").arg(st.name));
+                    miniOwned[s] = true;
+                    sectors.push_back(s);
+                }
+                if (qint64(sectors.size()) * 64 < st.size)
+                    fail(QStringLiteral("流“%1”比记录的短").arg(st.name));
+            } else {
+                sectors = chain(st.start, "流");
+                if (qint64(sectors.size()) * sectorSize < st.size)
+                    fail(QStringLiteral("流“%1”比记录的短").arg(st.name));
+            }
+            if (!found &&
+                (st.name == QLatin1String("Workbook") || st.name == QLatin1String("Book"))) {
+                found = true;
+                m_workbookChain = std::move(sectors);
+                m_workbookSize = st.size;
+            }
+        }
+        if (!found)
+            fail(QStringLiteral("文件中没有Excel工作簿"));
+    }
+
+    QString m_path;
+    QByteArray m_data;
+    quint32 m_shift = 9;
+    quint32 m_cutoff = 4096;
+    quint32 m_sectorCount = 0;
+    std::vector<quint32> m_fat;
+    std::vector<bool> m_owned; // sectors that belong to a structure or chain already
+    QByteArray m_miniStream;
+    std::vector<quint32> m_workbookChain;
+    quint32 m_workbookSize = 0;
+};
+
+// The sheet an .xls workbook opens on, which FreeXL does not tell: the itabCur field of the
+// first WINDOW1 record in the workbook stream. -1 where there is none (the caller then takes
+// the first sheet).
+int xlsActiveTab(const CompoundFile& file) {
+    const QByteArray stream = file.workbookStream(1 << 20);
+    auto u16 = [&](qsizetype at) -> quint32 {
+        return quint32(quint8(stream[at])) | quint32(quint8(stream[at + 1])) << 8;
     };
-
-    const QByteArray dir = readChain(u32(header, 0x30), 64 * 128);
-    quint32 start = 0xFFFFFFFEu;
-    quint32 size = 0;
-    quint32 rootStart = 0xFFFFFFFEu;
-    quint32 rootSize = 0;
-    for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
-        const quint32 nameBytes = u16(dir, e + 0x40);
-        const quint8 type = quint8(dir[e + 0x42]);
-        if (type == 5) { // the root entry holds the mini stream
-            rootStart = u32(dir, e + 0x74);
-            rootSize = u32(dir, e + 0x78);
-            continue;
-        }
-        if (nameBytes < 2 || nameBytes > 64 || type != 2)
-            continue;
-        QString name;
-        for (quint32 i = 0; i + 2 < nameBytes; i += 2)
-            name += QChar(static_cast<char16_t>(u16(dir, e + i)));
-        if (name == QLatin1String("Workbook") || name == QLatin1String("Book")) {
-            start = u32(dir, e + 0x74);
-            size = u32(dir, e + 0x78);
-            break;
-        }
-    }
-    if (start >= 0xFFFFFFFAu)
-        return -1;
-    const qint64 wanted = std::min<qint64>(size, 1 << 20);
-
-    QByteArray stream;
-    if (size >= cutoff) {
-        stream = readChain(start, wanted);
-    } else {
-        // A small stream lives in the mini stream, in 64-byte sectors chained by the mini FAT.
-        const quint32 miniShift = u16(header, 0x20);
-        if (miniShift != 6 || rootStart >= 0xFFFFFFFAu)
-            return -1;
-        const QByteArray mini = readChain(rootStart, std::min<qint64>(rootSize, 1 << 20));
-        const QByteArray miniFat = readChain(
-            u32(header, 0x3C), qint64(std::min<quint32>(u32(header, 0x40), 64)) * sectorSize);
-        quint32 s = start;
-        for (int guard = 0; stream.size() < wanted && s < 0xFFFFFFFAu && guard < 16384; ++guard) {
-            const qsizetype at = qsizetype(s) * 64;
-            if (at + 64 > mini.size())
-                break;
-            stream += mini.mid(at, 64);
-            s = u32(miniFat, 4 * qsizetype(s));
-        }
-        stream.truncate(wanted);
-    }
     for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const quint32 type = u16(stream, at);
-        const quint32 len = u16(stream, at + 2);
+        const quint32 type = u16(at);
+        const quint32 len = u16(at + 2);
         if (type == 0x003D && len >= 12 && at + 4 + 12 <= stream.size())
-            return static_cast<int>(u16(stream, at + 4 + 10));
+            return static_cast<int>(u16(at + 4 + 10));
         if (type == 0x000A && at > 0)
             break; // end of the workbook globals
         at += 4 + len;
@@ -1009,7 +1215,8 @@ public:
     const void* handle = nullptr;
 };
 
-SheetCells readXls(const QString& path) {
+SheetCells readXls(const QString& path, Budget& budget) {
+    const CompoundFile compound(path, budget);
     XlsHandle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.handle);
     if (rc != FREEXL_OK)
@@ -1017,13 +1224,12 @@ SheetCells readXls(const QString& path) {
     unsigned int info = 0;
     if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED)
-        throw EWorkbookError(
-            QStringLiteral("The workbook %1 is protected by a password").arg(displayPath(path)));
+        throw EWorkbookError(QStringLiteral("工作簿 %1 有密码保护").arg(displayPath(path)));
     unsigned int sheetCount = 0;
     if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK ||
         sheetCount == 0)
-        damaged(path, QStringLiteral("the workbook has no sheet"));
-    int tab = xlsActiveTab(path);
+        damaged(path, QStringLiteral("工作簿中没有工作表"));
+    int tab = xlsActiveTab(compound);
     if (tab < 0 || tab >= static_cast<int>(sheetCount))
         tab = 0;
     rc = freexl_select_active_worksheet(xls.handle, static_cast<unsigned short>(tab));
@@ -1064,8 +1270,10 @@ SheetCells readXls(const QString& path) {
             default:
                 break;
             }
-            if (!text.isEmpty())
+            if (!text.isEmpty()) {
+                budget.chargeText(text);
                 sheet.setCell(static_cast<int>(r) + 1, c + 1, std::move(text));
+            }
         }
     }
     sheet.finish();
@@ -1075,16 +1283,33 @@ SheetCells readXls(const QString& path) {
 } // namespace
 
 SheetCells ReadActiveSheet(const QString& path) {
+    return ReadActiveSheet(path, kWorkbookBudget);
+}
+
+SheetCells ReadActiveSheet(const QString& path, qint64 limit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EWorkbookError(QStringLiteral("Cannot open the workbook %1: %2")
-                                 .arg(displayPath(path), file.errorString()));
+        throw EWorkbookError(
+            QStringLiteral("无法打开工作簿 %1：%2").arg(displayPath(path), file.errorString()));
     const QByteArray head = file.read(8);
     file.close();
+    Budget budget(path, limit);
+    SheetCells sheet;
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        return readXlsx(path);
-    if (head == QByteArray::fromHex("D0CF11E0A1B11AE1"))
-        return readXls(path);
-    throw EWorkbookError(
-        QStringLiteral("%1 is not an Excel workbook (.xls or .xlsx)").arg(displayPath(path)));
+        sheet = readXlsx(path, budget);
+    else if (head == QByteArray::fromHex("D0CF11E0A1B11AE1"))
+        sheet = readXls(path, budget);
+    else
+        throw EWorkbookError(
+            QStringLiteral("%1 不是Excel工作簿（.xls 或 .xlsx）").arg(displayPath(path)));
+    // The table an import lays the sheet out in: the rows down the first column by the
+    // columns across the title row, every place of it held.
+    int down = 0;
+    while (down < sheet.maxRow() && !sheet.cell(down + 1, 1).isEmpty())
+        ++down;
+    int across = 0;
+    while (across < sheet.maxCol() && !sheet.cell(1, across + 1).isEmpty())
+        ++across;
+    budget.charge(qint64(down) * across * kTableCellCost);
+    return sheet;
 }

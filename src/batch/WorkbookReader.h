@@ -2,6 +2,13 @@
 // Reading the cells of a workbook that the user picks: the whole sheet is read into memory
 // once, then walked. .xlsx (Office Open XML) through libzip and QXmlStreamReader; .xls
 // (Excel 97-2003) through FreeXL. The format is told by the file's contents, not its name.
+//
+// Whatever a file says, reading it costs time in proportion to its size and memory in
+// proportion to the cells it holds: a sheet has at most 1,048,576 rows and 16,384 columns,
+// rows keep only the cells they hold, and everything a workbook inflates to (its parts
+// uncompressed, its texts, its cells and the table an import lays them out in) draws on one
+// budget; a workbook beyond it is refused ("工作簿太大…"). An .xls file's compound-file
+// structure is checked whole before FreeXL is given it.
 
 #include <QString>
 #include <utility>
@@ -15,27 +22,36 @@ public:
     void setName(const QString& name) { m_name = name; }
 
     const QString& cell(int row, int col) const;
+    // How many cells the sheet holds.
+    qint64 cellCount() const { return m_cellCount; }
     // The highest row and column that hold a cell (0 for an empty sheet).
     int maxRow() const { return m_maxRow; }
     int maxCol() const { return m_maxCol; }
 
     // Used while reading: cells may come in any order; a later cell replaces an earlier one.
+    // Each call costs constant time, whatever the order.
     void setCell(int row, int col, QString text);
-    // Ends the reading: puts rows written out of order into place.
+    // Ends the reading: puts rows and cells written out of order into place (n log n).
     void finish();
 
 private:
+    struct Cell {
+        int col;
+        QString text;
+    };
     struct Row {
         int row;
-        std::vector<QString> cells; // column 1 first
+        std::vector<Cell> cells; // by column once finished
+        bool sorted = true;
     };
     const Row* findRow(int row) const;
 
     QString m_name;
-    std::vector<Row> m_rows; // ordered by row once finished
+    std::vector<Row> m_rows; // by row once finished, each row once
     bool m_sorted = true;
     int m_maxRow = 0;
     int m_maxCol = 0;
+    qint64 m_cellCount = 0;
 };
 
 // Reads the active sheet of the workbook at path, the sheet the workbook opens on: for .xlsx
@@ -45,6 +61,11 @@ private:
 // error values ("#N/A") and formula results as their cached value.
 // Throws EWorkbookError when the file cannot be opened, is not a workbook, or is damaged.
 SheetCells ReadActiveSheet(const QString& path);
+
+// What a workbook may inflate to, in bytes; beyond it ReadActiveSheet refuses the workbook.
+constexpr qint64 kWorkbookBudget = qint64(1) << 30;
+// The same with another budget (the tests show the limit on small workbooks).
+SheetCells ReadActiveSheet(const QString& path, qint64 budget);
 
 // The shortest decimal text that reads back as the same number, without an exponent for
 // whole numbers (9787111111111, 12, 0.5, -3.25).

@@ -1,15 +1,35 @@
 #include "core/Cli.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
-void CliPrintBytes(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+namespace {
+bool g_outputFailed = false;
+} // namespace
+
+bool CliPrintBytes(const QByteArray& bytes) {
+    if (g_outputFailed)
+        return false;
+    errno = 0;
+    const size_t written =
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    if (written == static_cast<size_t>(bytes.size()) && std::fflush(stdout) == 0)
+        return true;
+    const int error = errno;
+    g_outputFailed = true;
+    std::clearerr(stdout);
+    CliError(QStringLiteral("tambrix-stats: cannot write to standard output: %1")
+                 .arg(error ? qt_error_string(error) : QStringLiteral("write failed")));
+    return false;
 }
 
-void CliPrint(const QString& text) {
-    CliPrintBytes(text.toUtf8());
+bool CliPrint(const QString& text) {
+    return CliPrintBytes(text.toUtf8());
+}
+
+bool CliOutputFailed() {
+    return g_outputFailed;
 }
 
 void CliError(const QString& text) {

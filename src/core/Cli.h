@@ -9,10 +9,14 @@
 
 enum CliExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// Standard output and standard error, UTF-8.
-void CliPrint(const QString& text);
-void CliPrintBytes(const QByteArray& bytes);
+// Standard output and standard error, UTF-8. Printing returns false when standard output does
+// not take the text (a full disk, a closed pipe): the first failure is said on standard error
+// with the system's reason, and the command then ends with kExitFailed.
+bool CliPrint(const QString& text);
+bool CliPrintBytes(const QByteArray& bytes);
 void CliError(const QString& text);
+// True once a write to standard output has failed.
+bool CliOutputFailed();
 
 // Options of one command: "--name value", "--name=value" and flags; --help on every level.
 class CliCommand {

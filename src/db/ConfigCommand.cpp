@@ -32,6 +32,9 @@ int configShow(const QStringList& args) {
     ConnectionSettings s;
     try {
         ReadConnectionSettings(location.readPath, SybaseKind(), &s);
+    } catch (const EIniFileException& e) {
+        CliError(e.message()); // a file that cannot be read is not an empty one
+        return kExitFailed;
     } catch (const ETambrixError& e) {
         ReportCaughtError(e); // on standard error; the password counts as empty
         s.password.clear();
@@ -53,8 +56,7 @@ int configShow(const QStringList& args) {
            QLatin1Char('\n');
     out += QStringLiteral("ConnectionString=") + BuildConnectionString(SybaseKind(), shown) +
            QLatin1Char('\n');
-    CliPrint(out);
-    return kExitOk;
+    return CliPrint(out) ? kExitOk : kExitFailed;
 }
 
 int configSet(const QStringList& args) {

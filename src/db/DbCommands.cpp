@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "db/ADOHelper.h"
 #include "db/DemoDatabase.h"
+#include "db/IniFile.h"
 #include "db/SqliteBackend.h"
 
 #include <QDir>
@@ -74,6 +75,17 @@ bool readWholeFile(const QString& name, QString* text, QString* error) {
     return true;
 }
 
+// The settings file can be read (absent is fine: every value is empty); else says why.
+bool configReadable() {
+    try {
+        IniFile ini(ConfigFilePath());
+        return true;
+    } catch (const EIniFileException& e) {
+        CliError(e.message());
+        return false;
+    }
+}
+
 } // namespace
 
 int CmdCheck(const QStringList& args) {
@@ -90,12 +102,15 @@ int CmdCheck(const QStringList& args) {
     if (!cmd.positional().isEmpty())
         return cmd.usageError(QStringLiteral("unexpected argument '%1'").arg(cmd.positional()[0]));
 
+    if (!configReadable())
+        return kExitFailed;
     const QString connection = GetConnectionString(SybaseKind());
     const QString dataSource =
         ParseConnectionString(connection).value(QStringLiteral("data source"));
-    CliPrint(QStringLiteral("backend: %1\n")
-                 .arg(IsSqliteDataSource(dataSource) ? QStringLiteral("sqlite")
-                                                     : QStringLiteral("odbc")));
+    if (!CliPrint(QStringLiteral("backend: %1\n")
+                      .arg(IsSqliteDataSource(dataSource) ? QStringLiteral("sqlite")
+                                                          : QStringLiteral("odbc"))))
+        return kExitFailed;
     int exitCode = kExitOk;
     bool connected = false;
     for (const char* table : kTables) {
@@ -103,10 +118,11 @@ int CmdCheck(const QStringList& args) {
         try {
             QueryPtr q = OpenQueryOn(connection, QStringLiteral("select count(*) from ") + name);
             connected = true;
-            CliPrint(QStringLiteral("%1: %2 rows\n")
-                         .arg(name, q->recordCount() > 0 && q->fieldCount() > 0
-                                        ? q->cell(0, 0)
-                                        : QStringLiteral("?")));
+            if (!CliPrint(QStringLiteral("%1: %2 rows\n")
+                              .arg(name, q->recordCount() > 0 && q->fieldCount() > 0
+                                             ? q->cell(0, 0)
+                                             : QStringLiteral("?"))))
+                return kExitFailed;
         } catch (const ETambrixError& e) {
             if (!connected) { // the connection itself failed: the other tables would fail alike
                 CliError(e.message());
@@ -158,6 +174,8 @@ int CmdSql(const QStringList& args) {
         CliError(QStringLiteral("The statement is empty"));
         return kExitFailed;
     }
+    if (!configReadable())
+        return kExitFailed;
 
     QueryPtr q = OpenQuery(SybaseKind(), statement);
     QByteArray out;
@@ -177,12 +195,12 @@ int CmdSql(const QStringList& args) {
         out += line.toUtf8();
         out += '\n';
         if (out.size() > (1 << 20)) {
-            CliPrintBytes(out);
+            if (!CliPrintBytes(out))
+                return kExitFailed;
             out.clear();
         }
     }
-    CliPrintBytes(out);
-    return kExitOk;
+    return CliPrintBytes(out) ? kExitOk : kExitFailed;
 }
 
 int CmdDemoDb(const QStringList& args) {

@@ -7,6 +7,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString sectionName(const QString& line) {
@@ -42,32 +47,160 @@ bool splitEntry(const QString& line, QString* key, QString* value) {
 } // namespace
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return; // absent or unreadable: every value reads as its default
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QString text;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8(bytes);
-    if (utf8.hasError()) {
-        // Files copied from Windows machines are in the ANSI code page.
-        text = FromAnsi(bytes);
-        m_legacyEncoding = true;
+    // Opened without blocking (a named pipe would wait for a writer), then checked on the open
+    // file itself: a regular file of at most kMaxFileSize bytes.
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return; // absent: every value reads as its default
+        throw EIniFileException(
+            QStringLiteral("无法读取设置文件 %1：%2").arg(fileName, qt_error_string(errno)));
     }
-    if (text.contains(QLatin1String("\r\n")))
-        m_newline = QStringLiteral("\r\n");
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_lines = text.split(QLatin1Char('\n'));
-    if (!m_lines.isEmpty() && m_lines.back().isEmpty())
-        m_lines.removeLast();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw EIniFileException(
+            QStringLiteral("无法读取设置文件 %1：%2").arg(fileName, qt_error_string(errno)));
+    if (!S_ISREG(st.st_mode))
+        throw EIniFileException(
+            QStringLiteral("无法读取设置文件 %1：它不是普通文件").arg(fileName));
+    const auto tooLarge = [&] {
+        return EIniFileException(QStringLiteral("无法读取设置文件 %1：文件太大（超过 %2 KB）")
+                                     .arg(fileName)
+                                     .arg(kMaxFileSize / 1024));
+    };
+    if (st.st_size > kMaxFileSize)
+        throw tooLarge();
+    QByteArray bytes(kMaxFileSize + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EIniFileException(
+                QStringLiteral("无法读取设置文件 %1：%2").arg(fileName, qt_error_string(errno)));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > kMaxFileSize)
+        throw tooLarge(); // it grew while being read
+    bytes.truncate(got);
+    read(bytes);
+}
+
+void IniFile::read(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // UTF-16: lines end at the unit '\n'; every byte stays with its line.
+        const bool le = bytes.startsWith("\xFF\xFE");
+        m_encoding = le ? Encoding::Utf16Le : Encoding::Utf16Be;
+        m_bom = bytes.left(2);
+        const qsizetype n = bytes.size();
+        Line line;
+        for (qsizetype i = 2; i + 1 < n; i += 2) {
+            const char16_t unit = le ? char16_t(quint8(bytes[i]) | quint8(bytes[i + 1]) << 8)
+                                     : char16_t(quint8(bytes[i]) << 8 | quint8(bytes[i + 1]));
+            if (unit == u'\n') {
+                line.end = bytes.mid(i, 2);
+                if (line.text.endsWith(QLatin1Char('\r'))) {
+                    line.text.chop(1);
+                    line.body.chop(2);
+                    line.end.prepend(bytes.mid(i - 2, 2));
+                    m_newline = QStringLiteral("\r\n");
+                }
+                m_lines.push_back(std::move(line));
+                line = Line();
+                continue;
+            }
+            line.text += QChar(unit);
+            line.body += bytes.mid(i, 2);
+        }
+        if (n % 2 == 1)
+            m_tail = bytes.right(1); // an odd last byte stays last, lines added keep to units
+        if (!line.body.isEmpty())
+            m_lines.push_back(std::move(line));
+        return;
+    }
+
+    qsizetype from = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_bom = bytes.left(3);
+        from = 3;
+    }
+    bool ansiLines = false;
+    bool utf8Lines = false;
+    while (from < bytes.size()) {
+        qsizetype nl = bytes.indexOf('\n', from);
+        Line line;
+        if (nl < 0) {
+            line.body = bytes.mid(from);
+            from = bytes.size();
+        } else {
+            qsizetype bodyEnd = nl;
+            if (bodyEnd > from && bytes[bodyEnd - 1] == '\r') {
+                --bodyEnd;
+                m_newline = QStringLiteral("\r\n");
+            }
+            line.body = bytes.mid(from, bodyEnd - from);
+            line.end = bytes.mid(bodyEnd, nl + 1 - bodyEnd);
+            from = nl + 1;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        line.text = utf8(line.body);
+        if (utf8.hasError()) {
+            // Files copied from Windows machines are in the ANSI code page.
+            line.text = FromAnsi(line.body);
+            ansiLines = true;
+        } else if (line.text.size() != line.body.size()) {
+            utf8Lines = true;
+        }
+        m_lines.push_back(std::move(line));
+    }
+    if (ansiLines && !utf8Lines && m_bom.isEmpty())
+        m_encoding = Encoding::Ansi;
+}
+
+QByteArray IniFile::encode(const QString& text) const {
+    switch (m_encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Ansi:
+        return ToAnsi(text);
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        QByteArray out;
+        out.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const char lo = char(u & 0xFF);
+            const char hi = char(u >> 8);
+            if (m_encoding == Encoding::Utf16Le)
+                out.append(lo).append(hi);
+            else
+                out.append(hi).append(lo);
+        }
+        return out;
+    }
+    }
+    return QByteArray();
+}
+
+void IniFile::insertLine(int at, const QString& text) {
+    // A last line without a line end gets one before a line follows it.
+    if (at > 0 && m_lines[size_t(at - 1)].end.isEmpty())
+        m_lines[size_t(at - 1)].end = encode(m_newline);
+    m_lines.insert(m_lines.begin() + at, Line{text, encode(text), encode(m_newline)});
 }
 
 int IniFile::findSection(const QString& section) const {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        if (isSectionHeader(m_lines[i]) &&
-            sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        const QString& t = m_lines[size_t(i)].text;
+        if (isSectionHeader(t) && sectionName(t).compare(section, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -75,7 +208,7 @@ int IniFile::findSection(const QString& section) const {
 
 int IniFile::sectionEnd(int headerLine) const {
     int i = headerLine + 1;
-    while (i < m_lines.size() && !isSectionHeader(m_lines[i]))
+    while (i < int(m_lines.size()) && !isSectionHeader(m_lines[size_t(i)].text))
         ++i;
     return i;
 }
@@ -84,7 +217,7 @@ int IniFile::findKey(int headerLine, const QString& key) const {
     const int end = sectionEnd(headerLine);
     for (int i = headerLine + 1; i < end; ++i) {
         QString k, v;
-        if (splitEntry(m_lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
+        if (splitEntry(m_lines[size_t(i)].text, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -99,7 +232,7 @@ QString IniFile::readString(const QString& section, const QString& key,
     if (line < 0)
         return defaultValue;
     QString k, v;
-    splitEntry(m_lines[line], &k, &v);
+    splitEntry(m_lines[size_t(line)].text, &k, &v);
     return v;
 }
 
@@ -107,29 +240,31 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const QString entry = key + QLatin1Char('=') + value;
     int header = findSection(section);
     if (header < 0) {
-        if (!m_lines.isEmpty() && !m_lines.back().trimmed().isEmpty())
-            m_lines.append(QString());
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        m_lines.append(entry);
+        if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty())
+            insertLine(int(m_lines.size()), QString());
+        insertLine(int(m_lines.size()), QLatin1Char('[') + section + QLatin1Char(']'));
+        insertLine(int(m_lines.size()), entry);
         return;
     }
     const int line = findKey(header, key);
     if (line >= 0) {
-        m_lines[line] = entry;
+        Line& l = m_lines[size_t(line)];
+        l.text = entry;
+        l.body = encode(entry); // its line end stays as it was
         return;
     }
     // After the section's last non-blank line.
     int insertAt = sectionEnd(header);
-    while (insertAt > header + 1 && m_lines[insertAt - 1].trimmed().isEmpty())
+    while (insertAt > header + 1 && m_lines[size_t(insertAt - 1)].text.trimmed().isEmpty())
         --insertAt;
-    m_lines.insert(insertAt, entry);
+    insertLine(insertAt, entry);
 }
 
 void IniFile::updateFile() {
-    QString text;
-    for (const QString& line : std::as_const(m_lines))
-        text += line + m_newline;
-    const QByteArray bytes = m_legacyEncoding ? ToAnsi(text) : text.toUtf8();
+    QByteArray bytes = m_bom;
+    for (const Line& line : m_lines)
+        bytes += line.body + line.end;
+    bytes += m_tail;
 
     QSaveFile f(m_fileName);
     bool ok = f.open(QIODevice::WriteOnly);

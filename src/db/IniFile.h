@@ -1,14 +1,26 @@
 #pragma once
 // An INI file with the Windows profile semantics: section and key names match without regard
 // to case, an absent file, section or key reads as the default, writing creates the file and
-// the section, and every other line of the file is kept as it was. Writes go to disk with
-// updateFile(), atomically, readable by the owner only.
+// the section. Writes go to disk with updateFile(), atomically, readable by the owner only.
+//
+// The file is kept byte for byte: every line that a write does not change is written back
+// exactly as it was read, whatever its encoding. Lines are read as UTF-8 where they are valid
+// UTF-8 and in the ANSI code page (CP936) elsewhere; a file with a UTF-16 byte-order mark (as
+// Notepad's "Unicode" and the Windows profile functions keep it) is read and written as
+// UTF-16. New lines take the file's encoding and line ends.
+//
+// The file must be a regular file of at most 1 MB: a file that exists but is something else,
+// is larger or cannot be read throws EIniFileException naming the file and the reason, so that
+// it is never mistaken for an empty file, and never written over.
 
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <vector>
 
 class IniFile {
 public:
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
     explicit IniFile(const QString& fileName);
 
     const QString& fileName() const { return m_fileName; }
@@ -21,12 +33,24 @@ public:
     void updateFile();
 
 private:
+    enum class Encoding { Utf8, Ansi, Utf16Le, Utf16Be };
+    struct Line {
+        QString text;    // without its line end
+        QByteArray body; // the bytes of the text, as read or encoded here
+        QByteArray end;  // the bytes of its line end ("" for a last line without one)
+    };
+
     int findSection(const QString& section) const; // index of the header line, or -1
     int sectionEnd(int headerLine) const;          // first line after the section
     int findKey(int headerLine, const QString& key) const;
+    void read(const QByteArray& bytes);
+    QByteArray encode(const QString& text) const;
+    void insertLine(int at, const QString& text);
 
     QString m_fileName;
-    QStringList m_lines;
+    std::vector<Line> m_lines;
+    QByteArray m_bom;
+    QByteArray m_tail; // what follows the last whole UTF-16 unit
     QString m_newline = QStringLiteral("\n");
-    bool m_legacyEncoding = false; // file read as CP936: written back the same way
+    Encoding m_encoding = Encoding::Utf8; // of the lines made here
 };

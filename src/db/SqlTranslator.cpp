@@ -1,5 +1,7 @@
 #include "db/SqlTranslator.h"
 
+#include "core/Errors.h"
+
 #include <QHash>
 
 namespace {
@@ -106,11 +108,36 @@ bool isPunct(const SqlToken& t, const char* p) {
     return t.kind == SqlToken::Punct && t.text == QLatin1String(p);
 }
 
+// How deep the rewritten calls and select lists may nest; each level is a frame of the
+// translator's recursion, so the bound keeps any statement within the thread's stack.
+constexpr int kMaxNesting = 200;
+
+// Every piece of work below is linear in the tokens it covers: brackets are matched once up
+// front, and the scans jump over bracketed groups, so a statement costs time in proportion to
+// its length times its nesting depth, which is bounded.
 class Translator {
 public:
-    explicit Translator(const Tokens& tokens) : m_t(tokens) {}
+    explicit Translator(const Tokens& tokens) : m_t(tokens), m_match(tokens.size(), -1) {
+        std::vector<int> open;
+        for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
+            if (isPunct(tokens[i], "(")) {
+                open.push_back(i);
+            } else if (isPunct(tokens[i], ")") && !open.empty()) {
+                m_match[static_cast<size_t>(open.back())] = i;
+                open.pop_back();
+            }
+        }
+    }
 
     QString range(int b, int e) const {
+        if (m_depth >= kMaxNesting)
+            throw EDatabaseError(
+                QStringLiteral("语句嵌套太深：函数调用和子查询最多嵌套 %1 层").arg(kMaxNesting));
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(d) { ++depth; }
+            ~Level() { --depth; }
+        } level(m_depth);
         QString out;
         int i = b;
         while (i < e) {
@@ -148,6 +175,8 @@ public:
 
 private:
     const Tokens& m_t;
+    std::vector<int> m_match; // for each "(": the index of its ")", or -1
+    mutable int m_depth = 0;
 
     int nextSolid(int i, int e) const {
         while (i < e && m_t[i].kind == SqlToken::Space)
@@ -164,16 +193,10 @@ private:
         return false;
     }
 
-    // Index of the ")" that closes the "(" at open, or -1.
+    // Index of the ")" before e that closes the "(" at open, or -1.
     int matching(int open, int e) const {
-        int depth = 0;
-        for (int i = open; i < e; ++i) {
-            if (isPunct(m_t[i], "("))
-                ++depth;
-            else if (isPunct(m_t[i], ")") && --depth == 0)
-                return i;
-        }
-        return -1;
+        const int close = m_match[static_cast<size_t>(open)];
+        return close >= 0 && close < e ? close : -1;
     }
 
     // Top-level comma-separated pieces of [b, e) as [begin, end) pairs.
@@ -182,7 +205,9 @@ private:
         int depth = 0;
         int start = b;
         for (int i = b; i < e; ++i) {
-            if (isPunct(m_t[i], "("))
+            if (depth == 0 && isPunct(m_t[i], "(") && matching(i, e) >= 0)
+                i = matching(i, e); // a bracketed group holds no top-level comma
+            else if (isPunct(m_t[i], "("))
                 ++depth;
             else if (isPunct(m_t[i], ")"))
                 --depth;
@@ -287,7 +312,19 @@ private:
         return QString();
     }
 
+    static bool rewritten(const QString& name) {
+        static const char* const kNames[] = {"datepart",    "month",      "day",    "year",
+                                             "convert",     "substring",  "isnull", "len",
+                                             "char_length", "str_replace"};
+        for (const char* n : kNames)
+            if (name == QLatin1String(n))
+                return true;
+        return false;
+    }
+
     bool function(const QString& name, int open, int close, QString* out) const {
+        if (!rewritten(name))
+            return false;
         const auto args = split(open + 1, close);
         if (name == QLatin1String("datepart") && args.size() == 2) {
             const QString part = singleWord(args[0]);
@@ -342,7 +379,9 @@ private:
         int depth = 0;
         for (int i = b; i < e && end == e; ++i) {
             const SqlToken& t = m_t[i];
-            if (isPunct(t, "("))
+            if (depth == 0 && isPunct(t, "(") && matching(i, e) >= 0)
+                i = matching(i, e); // a bracketed group ends no list
+            else if (isPunct(t, "("))
                 ++depth;
             else if (isPunct(t, ")")) {
                 if (--depth < 0)

@@ -39,6 +39,9 @@ TambrixApplication::TambrixApplication(int& argc, char** argv) : QApplication(ar
     UseChineseInterface();
 }
 
+// Every window runs its handlers through RunGuarded, so no error is meant to leave a handler.
+// This catch is only the last resort for code that was not guarded: an exception that reached
+// it has already unwound through Qt's event delivery, which Qt does not promise to survive.
 bool TambrixApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

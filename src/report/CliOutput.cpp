@@ -1,12 +1,11 @@
 #include "report/CliOutput.h"
 
 #include "core/Cli.h"
+#include "report/FileOutput.h"
 #include "report/PdfReport.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
-
-#include <QSaveFile>
 
 void AddGridOutputOptions(CliCommand& cmd, bool withPdf) {
     if (withPdf)
@@ -42,13 +41,11 @@ int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice, bool 
 }
 
 int WriteCliOutput(const QByteArray& bytes, const QString& path) {
-    if (path.isEmpty()) {
-        CliPrintBytes(bytes);
-        return kExitOk;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        CliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (path.isEmpty())
+        return CliPrintBytes(bytes) ? kExitOk : kExitFailed;
+    QString why;
+    if (!WriteFileWhole(path, bytes, &why)) {
+        CliError(QStringLiteral("cannot write %1: %2").arg(path, why));
         return kExitFailed;
     }
     return kExitOk;
@@ -75,8 +72,8 @@ int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOut
     }
     if (choice.format == OutputFormat::Csv && choice.path.isEmpty())
         CliError(totals);
-    else
-        CliPrint(totals);
+    else if (!CliPrint(totals))
+        rc = kExitFailed;
     return rc;
 }
 

@@ -1,6 +1,7 @@
 #include "report/Workbook.h"
 
 #include "core/Errors.h"
+#include "report/FileOutput.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 
@@ -11,13 +12,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include <xlsxwriter.h>
 
@@ -116,9 +115,15 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
         throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：这是一个文件夹")
                                  .arg(QDir::toNativeSeparators(path)));
 
+    // Written to a file of its own and put in place when whole: a failed export leaves no
+    // partial file, and a pipe or device is written into, not replaced.
+    FileReplacement output(path);
+    if (output.tempPath().isEmpty())
+        throw EWorkbookError(
+            QStringLiteral("Cannot write the workbook %1: %2").arg(path, output.errorString()));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    WorkbookHandle wb(QFile::encodeName(path), &options);
+    WorkbookHandle wb(QFile::encodeName(output.tempPath()), &options);
     if (!wb.get())
         throw EWorkbookError(QStringLiteral("无法建立工作簿 %1").arg(path));
 
@@ -155,73 +160,24 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
         }
     }
 
+    errno = 0;
     const lxw_error err = wb.close();
-    if (err != LXW_NO_ERROR)
+    if (err != LXW_NO_ERROR) {
+        // The library names the step that failed; the system tells why.
+        const int error = errno;
         throw EWorkbookError(
-            QStringLiteral("无法写入工作簿 %1（%2）").arg(path, libraryError(err)));
+            QStringLiteral("无法写入工作簿 %1（%2%3）")
+                .arg(path, libraryError(err),
+                     error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
+    }
+    QString why;
+    if (!output.commit(&why))
+        throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：%2").arg(path, why));
 }
 
 // ---- report workbooks ------------------------------------------------------------------------
 
 namespace {
-
-QFileDevice::Permissions usualPermissions(mode_t mode) {
-    QFileDevice::Permissions p;
-    if (mode & S_IRUSR)
-        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR)
-        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP)
-        p |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP)
-        p |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH)
-        p |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH)
-        p |= QFileDevice::WriteOther;
-    return p;
-}
-
-// The file is written under a fresh name beside the target and renamed over it when whole.
-class StagedFile {
-public:
-    explicit StagedFile(const QString& target) : m_target(target) {
-        QTemporaryFile file(target + QStringLiteral(".part-XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open())
-            throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: %2")
-                                     .arg(QDir::toNativeSeparators(target), file.errorString()));
-        m_path = file.fileName();
-        // The new file gets the permissions of the one it replaces, or the usual ones.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        m_permissions =
-            QFileInfo::exists(target) ? QFile::permissions(target) : usualPermissions(0666 & ~mask);
-    }
-    ~StagedFile() {
-        if (!m_done)
-            QFile::remove(m_path);
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    const QString& path() const { return m_path; }
-    void commit() {
-        QFile::setPermissions(m_path, m_permissions);
-        if (std::rename(QFile::encodeName(m_path).constData(),
-                        QFile::encodeName(m_target).constData()) != 0)
-            throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: %2")
-                                     .arg(QDir::toNativeSeparators(m_target),
-                                          QString::fromLocal8Bit(std::strerror(errno))));
-        m_done = true;
-    }
-
-private:
-    QString m_target;
-    QString m_path;
-    QFileDevice::Permissions m_permissions;
-    bool m_done = false;
-};
 
 struct Formats {
     lxw_format* text = nullptr;
@@ -493,10 +449,14 @@ void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& 
         throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: it is a folder")
                                  .arg(QDir::toNativeSeparators(path)));
 
-    StagedFile staged(path);
+    // Written to a file of its own and put in place when whole, as the plain export is.
+    FileReplacement output(path);
+    if (output.tempPath().isEmpty())
+        throw EWorkbookError(
+            QStringLiteral("无法写入工作簿 %1：%2").arg(path, output.errorString()));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    WorkbookHandle wb(QFile::encodeName(staged.path()), &options);
+    WorkbookHandle wb(QFile::encodeName(output.tempPath()), &options);
     if (!wb.get())
         throw EWorkbookError(QStringLiteral("Cannot start the workbook %1").arg(path));
 
@@ -529,9 +489,16 @@ void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& 
         SheetWriter(wb.get(), ws, f, d, name, titles).write(titles);
     }
 
+    errno = 0;
     const lxw_error err = wb.close();
-    if (err != LXW_NO_ERROR)
+    if (err != LXW_NO_ERROR) {
+        const int error = errno;
         throw EWorkbookError(
-            QStringLiteral("Cannot write the workbook %1: %2").arg(path, libraryError(err)));
-    staged.commit();
+            QStringLiteral("无法写入工作簿 %1（%2%3）")
+                .arg(path, libraryError(err),
+                     error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
+    }
+    QString why;
+    if (!output.commit(&why))
+        throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：%2").arg(path, why));
 }

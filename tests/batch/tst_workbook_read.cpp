@@ -1,11 +1,14 @@
 // Reading the active sheet of .xlsx and .xls workbooks made by a real spreadsheet program,
 // hand-made packages, and damaged files.
 
+#include "XlsxBuilder.h"
 #include "batch/WorkbookReader.h"
 #include "core/Errors.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
 
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -38,6 +41,13 @@ private slots:
     void numberTexts();
     void damagedFilesFailClearly_data();
     void damagedFilesFailClearly();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+    void damagedCompoundFiles_data();
+    void damagedCompoundFiles();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestWorkbookRead::readsTheActiveSheet_data() {
@@ -206,21 +216,21 @@ void TestWorkbookRead::damagedFilesFailClearly_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("not a zip") << "bad_not_a_zip.xlsx"
-                               << "damaged or not a workbook";
+                               << "已损坏或不是工作簿";
     QTest::newRow("truncated xlsx") << "bad_truncated.xlsx"
-                                    << "damaged or not a workbook";
+                                    << "已损坏或不是工作簿";
     QTest::newRow("truncated xls") << "bad_truncated.xls"
-                                   << "damaged or not a workbook";
+                                   << "已损坏或不是工作簿";
     QTest::newRow("zip without a sheet") << "bad_no_sheet.xlsx"
-                                         << "no workbook part";
+                                         << "没有工作簿部件";
     QTest::newRow("broken sheet XML") << "bad_broken_xml.xlsx"
                                       << "xl/worksheets/data.xml";
     QTest::newRow("renamed text .xlsx") << "bad_renamed_text.xlsx"
-                                        << "is not an Excel workbook";
+                                        << "不是Excel工作簿";
     QTest::newRow("renamed text .xls") << "bad_renamed_text.xls"
-                                       << "is not an Excel workbook";
+                                       << "不是Excel工作簿";
     QTest::newRow("missing file") << "no_such_file.xlsx"
-                                  << "Cannot open the workbook";
+                                  << "无法打开工作簿";
 }
 
 void TestWorkbookRead::damagedFilesFailClearly() {
@@ -232,6 +242,178 @@ void TestWorkbookRead::damagedFilesFailClearly() {
     } catch (const EWorkbookError& e) {
         QVERIFY2(e.message().contains(messagePart), qPrintable(e.message()));
         QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+    }
+}
+
+// Workbooks shaped to cost time or memory out of proportion, made here. Each reads in time
+// linear in its size and memory proportional to its cells, or is refused clearly.
+enum class Shape {
+    RowsOutOfOrder,     // 200,000 rows, the first one written last
+    RowsWrittenTwice,   // a row's cells in two places, one cell twice
+    OneCellAtXfdPerRow, // 20,000 rows holding column XFD only
+    TitleColumns16384,  // a title across every column above 3,000 keys
+    HugeSharedString,   // one text larger than the whole budget
+    TwoPartsOverBudget, // parts each within the budget, together beyond it
+    RowsWithoutNumbers, // rows without "r" past the last row a sheet has
+    CellsWithoutRefs,   // cells without "r" past the last column
+};
+Q_DECLARE_METATYPE(Shape)
+
+void TestWorkbookRead::hostileWorkbooks_data() {
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("error"); // empty: the sheet reads
+    const qint64 full = kWorkbookBudget;
+    QTest::newRow("rows out of order") << Shape::RowsOutOfOrder << full << QString();
+    QTest::newRow("a row written twice") << Shape::RowsWrittenTwice << full << QString();
+    QTest::newRow("one cell at XFD per row") << Shape::OneCellAtXfdPerRow << full << QString();
+    QTest::newRow("16,384 title columns") << Shape::TitleColumns16384 << full << "工作簿太大";
+    QTest::newRow("a shared string beyond the budget")
+        << Shape::HugeSharedString << qint64(4 << 20) << "工作簿太大";
+    QTest::newRow("two parts beyond the budget together")
+        << Shape::TwoPartsOverBudget << qint64(4 << 20) << "工作簿太大";
+    QTest::newRow("rows without numbers past row 1,048,576")
+        << Shape::RowsWithoutNumbers << full << "超过 1048576 行";
+    QTest::newRow("cells without references past column XFD")
+        << Shape::CellsWithoutRefs << full << "超过 16384 列";
+}
+
+void TestWorkbookRead::hostileWorkbooks() {
+    QFETCH(Shape, shape);
+    QFETCH(qint64, budget);
+    QFETCH(QString, error);
+    QByteArray rows;
+    QByteArray shared;
+    switch (shape) {
+    case Shape::RowsOutOfOrder:
+        for (int r = 2; r <= 200000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                    "\" t=\"inlineStr\"><is><t>k" + QByteArray::number(r) + "</t></is></c></row>";
+        rows += "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>first</t></is></c></row>";
+        break;
+    case Shape::RowsWrittenTwice:
+        rows = "<row r=\"3\"><c r=\"B3\"><v>2</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+               "</row><row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>4</v></c></row>";
+        break;
+    case Shape::OneCellAtXfdPerRow:
+        for (int r = 1; r <= 20000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) +
+                    "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+        break;
+    case Shape::TitleColumns16384:
+        rows = "<row r=\"1\">";
+        for (int c = 1; c <= 16384; ++c)
+            rows += "<c t=\"s\"><v>0</v></c>";
+        rows += "</row>";
+        for (int r = 2; r <= 3000; ++r)
+            rows += "<row><c t=\"s\"><v>0</v></c></row>";
+        shared = "<si><t>x</t></si>";
+        break;
+    case Shape::HugeSharedString:
+        rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+        shared = "<si><t>" + QByteArray(5 << 20, 'a') + "</t></si>";
+        break;
+    case Shape::TwoPartsOverBudget:
+        rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><!--" +
+               QByteArray(5 << 19, 'b') + "-->";
+        shared = "<si><t>" + QByteArray(5 << 19, 'a') + "</t></si>";
+        break;
+    case Shape::RowsWithoutNumbers:
+        rows = "<row><c><v>1</v></c></row>" + QByteArray("<row/>").repeated(1048576);
+        break;
+    case Shape::CellsWithoutRefs:
+        rows = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16385) + "</row>";
+        break;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("hostile.xlsx"));
+    QVERIFY(xlsxbuilder::writeWorkbook(path, rows, shared));
+    rows.clear();
+    shared.clear();
+
+    SheetCells sheet;
+    try {
+        sheet = ReadActiveSheet(path, budget);
+        QVERIFY2(error.isEmpty(), "the workbook was read");
+    } catch (const EWorkbookError& e) {
+        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("hostile.xlsx")), qPrintable(e.message()));
+        return;
+    }
+    switch (shape) {
+    case Shape::RowsOutOfOrder:
+        QCOMPARE(sheet.maxRow(), 200000);
+        QCOMPARE(sheet.cellCount(), qint64(200000));
+        QCOMPARE(sheet.cell(1, 1), QStringLiteral("first"));
+        QCOMPARE(sheet.cell(2, 1), QStringLiteral("k2"));
+        QCOMPARE(sheet.cell(200000, 1), QStringLiteral("k200000"));
+        break;
+    case Shape::RowsWrittenTwice:
+        QCOMPARE(cellsOf(sheet), (QStringList{"R1C1=1", "R3C1=3", "R3C2=4"}));
+        QCOMPARE(sheet.cellCount(), qint64(3));
+        break;
+    case Shape::OneCellAtXfdPerRow:
+        QCOMPARE(sheet.maxCol(), 16384);
+        QCOMPARE(sheet.cellCount(), qint64(20000)); // sparse rows stay sparse
+        QCOMPARE(sheet.cell(777, 16384), QStringLiteral("777"));
+        QCOMPARE(sheet.cell(777, 16383), QString());
+        break;
+    default:
+        QFAIL("no check for this shape");
+    }
+}
+
+// The compound file of an .xls with one field broken: each is refused as damaged before the
+// .xls library reads it.
+void TestWorkbookRead::damagedCompoundFiles_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("directory at sector 0") << "directory start";
+    QTest::newRow("sector shift 7") << "sector shift";
+    QTest::newRow("FAT sector past the end") << "fat sector";
+    QTest::newRow("directory chain loops") << "directory loop";
+    QTest::newRow("workbook longer than its chain") << "workbook size";
+    QTest::newRow("mini stream past the end") << "mini stream";
+    QTest::newRow("directory entry name without end") << "entry name";
+    QTest::newRow("cut after the header") << "truncated";
+}
+
+void TestWorkbookRead::damagedCompoundFiles() {
+    QFETCH(QString, field);
+    QFile in(fixture(QStringLiteral("isbn_list.xls")));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray b = in.readAll();
+    auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    auto set32 = [&](qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); };
+    const quint32 dirSector = u32(0x30);
+    const qsizetype dirAt = (qsizetype(dirSector) + 1) * 512;
+    const qsizetype workbookEntry = b.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16), dirAt);
+    QVERIFY(workbookEntry > 0);
+    if (field == QLatin1String("directory start"))
+        set32(0x30, 0);
+    else if (field == QLatin1String("sector shift"))
+        b[0x1E] = 7;
+    else if (field == QLatin1String("fat sector"))
+        set32(0x4C, 0x00FFFFFF);
+    else if (field == QLatin1String("directory loop"))
+        set32((qsizetype(u32(0x4C)) + 1) * 512 + 4 * dirSector, dirSector);
+    else if (field == QLatin1String("workbook size"))
+        set32(workbookEntry + 0x78, 0x7FFFFFFF);
+    else if (field == QLatin1String("mini stream"))
+        set32(dirAt + 0x74, 0x00FFFFFF); // the root entry's chain
+    else if (field == QLatin1String("entry name"))
+        b[workbookEntry + 0x40] = 0x41; // an odd name length
+    else if (field == QLatin1String("truncated"))
+        b.truncate(512 + 100);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.xls"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(b);
+    out.close();
+    try {
+        ReadActiveSheet(path);
+        QFAIL("no error");
+    } catch (const EWorkbookError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("已损坏")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("damaged.xls")), qPrintable(e.message()));
     }
 }
 

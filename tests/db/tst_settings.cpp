@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -31,6 +34,10 @@ private slots:
     void iniCaseInsensitiveAndKept();
     void iniLegacyEncodingAndCrLf();
     void iniWriteFailure();
+    void iniKeptByteForByte_data();
+    void iniKeptByteForByte();
+    void iniRefusesWhatItCannotRead_data();
+    void iniRefusesWhatItCannotRead();
 
     void configLookup_data();
     void configLookup();
@@ -208,6 +215,141 @@ void TestSettings::iniWriteFailure() {
     } catch (const EIniFileException& e) {
         QCOMPARE(e.message(), QStringLiteral("Unable to write to /nonexistent-dir/config.ini"));
     }
+}
+
+static QByteArray utf16(const QString& text, bool littleEndian) {
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        if (littleEndian)
+            out.append(lo).append(hi);
+        else
+            out.append(hi).append(lo);
+    }
+    return out;
+}
+
+// Writing one value changes that line only: every other byte of the file stays, whatever the
+// encoding of the lines around it, and UTF-16 files stay UTF-16.
+void TestSettings::iniKeptByteForByte_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("oldValue");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("a byte that is not UTF-8 in another section")
+        << QByteArray("[other]\nNote=\xff\xfe bad\n[sybase]\nDataSource=old\n") << "DataSource"
+        << "new"
+        << "old" << QByteArray("[other]\nNote=\xff\xfe bad\n[sybase]\nDataSource=new\n");
+    QTest::newRow("UTF-8 texts beside one stray byte")
+        << QByteArray(
+               "[mssql]\nDatabase=\xe5\x9b\xbe\xe4\xb9\xa6\nX=\x80\n[sybase]\nDataSource=old\n")
+        << "DataSource" << QStringLiteral("服务器") << "old"
+        << QByteArray("[mssql]\nDatabase=\xe5\x9b\xbe\xe4\xb9\xa6\nX=\x80\n[sybase]\n"
+                      "DataSource=\xe6\x9c\x8d\xe5\x8a\xa1\xe5\x99\xa8\n");
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << utf16(QStringLiteral("[sybase]\r\nDataSource=旧\r\n[mssql]\r\nUserID=x\r\n"), true)
+        << "DataSource" << QStringLiteral("新") << QStringLiteral("旧")
+        << utf16(QStringLiteral("[sybase]\r\nDataSource=新\r\n[mssql]\r\nUserID=x\r\n"), true);
+    QTest::newRow("UTF-16 gets its section in UTF-16")
+        << utf16(QStringLiteral("[mssql]\r\nUserID=x\r\n"), true) << "Database"
+        << QStringLiteral("图书馆") << QString()
+        << utf16(QStringLiteral("[mssql]\r\nUserID=x\r\n\r\n[sybase]\r\nDatabase=图书馆\r\n"),
+                 true);
+    QTest::newRow("UTF-16 big-endian")
+        << utf16(QStringLiteral("[sybase]\nUserID=a\n"), false) << "UserID"
+        << "b"
+        << "a" << utf16(QStringLiteral("[sybase]\nUserID=b\n"), false);
+    QTest::newRow("last line without a line end")
+        << QByteArray("[sybase]\nDataSource=a") << "UserID"
+        << "b" << QString() << QByteArray("[sybase]\nDataSource=a\nUserID=b\n");
+    QTest::newRow("mixed line ends stay as they were")
+        << QByteArray("[a]\nX=1\r\n[sybase]\r\nDataSource=old\n;end") << "DataSource"
+        << "new"
+        << "old" << QByteArray("[a]\nX=1\r\n[sybase]\r\nDataSource=new\n;end");
+    QTest::newRow("a NUL byte and blanks kept")
+        << QByteArray("[x]\nA=\0\n  \n\n[sybase]\nUserID=u\n", 30) << "UserID"
+        << "v"
+        << "u" << QByteArray("[x]\nA=\0\n  \n\n[sybase]\nUserID=v\n", 30);
+}
+
+void TestSettings::iniKeptByteForByte() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, oldValue);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeAll(path, before);
+    IniFile ini(path);
+    QCOMPARE(ini.readString("sybase", key), oldValue);
+    ini.writeString("sybase", key, value);
+    ini.updateFile();
+    QCOMPARE(readAll(path), after);
+    QCOMPARE(IniFile(path).readString("sybase", key), value);
+}
+
+// A settings file that exists but is not a small regular file that can be read is an error
+// that names it, never an empty file, and it is never written over.
+void TestSettings::iniRefusesWhatItCannotRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder" << QStringLiteral("不是普通文件");
+    QTest::newRow("/dev/zero") << "device" << QStringLiteral("不是普通文件");
+    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("不是普通文件");
+    QTest::newRow("2 MB of blank lines") << "huge" << QStringLiteral("太大");
+    QTest::newRow("a link to itself")
+        << "loop" << QStringLiteral("Too many levels of symbolic links");
+    QTest::newRow("writable, not readable") << "unreadable" << QStringLiteral("Permission denied");
+}
+
+void TestSettings::iniRefusesWhatItCannotRead() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString path = dir.filePath("config.ini");
+    QByteArray content;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir("config.ini"));
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(path, path));
+    } else if (kind == QLatin1String("huge")) {
+        content = QByteArray(2 << 20, '\n');
+        writeAll(path, content);
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        content = "[mssql]\nDataSource=keep\n";
+        writeAll(path, content);
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+    }
+    try {
+        IniFile ini(path);
+        QFAIL("no error");
+    } catch (const EIniFileException& e) {
+        QVERIFY2(e.message().contains(path) && e.message().contains(reason),
+                 qPrintable(e.message()));
+    }
+    try {
+        SaveSybaseSettings(path, ConnectionSettings{"srv", "db", "sa", "pw"});
+        QFAIL("no error");
+    } catch (const EIniFileException& e) {
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
+    if (!content.isEmpty()) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(readAll(path).size(), content.size()); // untouched
+        QCOMPARE(readAll(path), content);
+    }
+    QVERIFY(!QFileInfo(path).isFile() || !content.isEmpty());
+    if (kind == QLatin1String("loop"))
+        QVERIFY(QFileInfo(path).isSymLink()); // not replaced by a new file
 }
 
 // ---- connection strings ---------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The Transact-SQL to SQLite translator: tokens, rewrites, batches and the read-only check.
 
+#include "core/Errors.h"
 #include "core/ValueText.h"
 #include "db/SqlTranslator.h"
 
@@ -17,6 +18,8 @@ private slots:
     void batches_data();
     void batches();
     void shellText();
+    void hostileStatements_data();
+    void hostileStatements();
 
     void readOnlyBatch_data();
     void readOnlyBatch();
@@ -177,6 +180,43 @@ void TestSqlTranslator::shellText() {
              QStringLiteral("\r\n select a from t LIMIT 100\r\n;\n"));
     QCOMPARE(TranslateToSqliteText(QStringLiteral("select month(d) from t")),
              QStringLiteral("select CAST(strftime('%m', d) AS INTEGER) from t;\n"));
+}
+
+// Statements built to exhaust the translator: deep nesting is refused with a clear error before
+// the stack runs out; long flat statements pass through as written.
+void TestSqlTranslator::hostileStatements_data() {
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<bool>("refused");
+    auto nested = [](const QString& call, int depth) {
+        return QStringLiteral("select ") + call.repeated(depth) + QStringLiteral("1") +
+               QStringLiteral(", 0)").repeated(depth) + QStringLiteral(" from t");
+    };
+    QTest::newRow("10,000 nested isnull") << nested(QStringLiteral("isnull("), 10000) << true;
+    QTest::newRow("150 nested isnull") << nested(QStringLiteral("isnull("), 150) << false;
+    QTest::newRow("10,000 nested sub-selects")
+        << QStringLiteral("select (").repeated(10000) + QStringLiteral("1") +
+               QStringLiteral(")").repeated(10000)
+        << true;
+    QTest::newRow("10,000 nested unknown calls") << nested(QStringLiteral("f("), 10000) << false;
+    QTest::newRow("80 KB of unclosed calls")
+        << QStringLiteral("select ") + QStringLiteral("a(").repeated(40000) << false;
+    QTest::newRow("80 KB of unclosed isnull")
+        << QStringLiteral("select ") + QStringLiteral("isnull(").repeated(12000) << false;
+}
+
+void TestSqlTranslator::hostileStatements() {
+    QFETCH(QString, tsql);
+    QFETCH(bool, refused);
+    try {
+        const auto out = TranslateForSqlite(tsql);
+        QVERIFY2(!refused, "a statement nested too deep was translated");
+        QCOMPARE(out.size(), size_t(1));
+        if (!tsql.contains(QLatin1String("isnull")))
+            QCOMPARE(out[0].sql, tsql); // nothing to rewrite
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("嵌套")));
+    }
 }
 
 void TestSqlTranslator::readOnlyBatch_data() {

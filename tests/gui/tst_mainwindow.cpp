@@ -6,6 +6,7 @@
 #include "core/ClearMemoryHelper.h"
 #include "core/Errors.h"
 #include "gui/AboutFrm.h"
+#include "gui/GuiApplication.h"
 #include "gui/HomePage.h"
 #include "gui/TambrixSrvFrm.h"
 
@@ -23,7 +24,8 @@
 namespace {
 
 // A stand-in report window: its own name, caption and size, one input with a default, and a
-// button whose handler fails without catching its error.
+// button whose handler fails without catching its error; like every window's handler it runs
+// guarded, so that the error reaches the top-level report without unwinding through Qt.
 class DummyReport : public QWidget {
 public:
     DummyReport(QWidget* owner, const char* name, const char* caption) : QWidget(owner) {
@@ -36,8 +38,10 @@ public:
         auto* button = new QPushButton(QStringLiteral("run"), this);
         button->setObjectName(QStringLiteral("btnFail"));
         button->setGeometry(10, 50, 80, 24);
-        connect(button, &QPushButton::clicked, this,
+        connect(button, &QPushButton::clicked, this, [] {
+            RunGuarded(
                 [] { throw EDatabaseError(QStringLiteral("Login failed for user 'demo'")); });
+        });
     }
 };
 

@@ -356,20 +356,25 @@ void TestSettingsWindow::undecipherablePassword() {
 }
 
 void TestSettingsWindow::unwritableFile() {
-    // A directory where the file should be: it reads as absent and cannot be written, even
-    // for a user who may write anywhere.
+    // A directory where the file should be: reading it is an error that names the file, and
+    // saving refuses to write, even for a user who may write anywhere.
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config.ini")));
     TFrmTambrixSrv* window = openSettings();
     QVERIFY(window);
-    QVERIFY(reporter.errors.isEmpty());
+    QCOMPARE(reporter.errors.size(), 1);
+    QVERIFY2(reporter.errors[0].contains(iniPath()) &&
+                 reporter.errors[0].contains(QStringLiteral("不是普通文件")),
+             qPrintable(reporter.errors[0]));
+    reporter.errors.clear();
     type(window, "edDataSource", QStringLiteral("srv"));
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
-    QCOMPARE(reporter.errors,
-             QStringList(ApplicationTitle() + QStringLiteral("|Unable to write to ") + iniPath()));
+    QCOMPARE(reporter.errors.size(), 1);
+    QVERIFY2(reporter.errors[0].contains(iniPath()), qPrintable(reporter.errors[0]));
     QVERIFY(reporter.infos.isEmpty());
     flushDeletes();
     QCOMPARE(findMdiChild(QStringLiteral("FrmTambrixSrv")), static_cast<QWidget*>(window));
     QCOMPARE(edit(window, "edDataSource"), QStringLiteral("srv"));
+    QVERIFY(QFileInfo(iniPath()).isDir());
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestSettingsWindow)

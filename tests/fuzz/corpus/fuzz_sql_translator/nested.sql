@@ -1,0 +1,1 @@
+select a(a(a(a(b(1, convert(int, datepart(mm, x))))))) from t
