@@ -2,10 +2,12 @@
 
 #include "core/Errors.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <freexl.h>
 #include <zip.h>
@@ -120,10 +122,93 @@ QString NumberCellText(double value) {
         return QString::number(value);
     if (value == 0)
         return QStringLiteral("0"); // also -0
+    // A spreadsheet keeps 15 significant digits of a number and shows no more: the digits a
+    // double carries beyond them (0.30000000000000004) are rounding noise.
+    value = QString::number(value, 'g', 15).toDouble();
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e-6 && magnitude < 1e21)
         return QString::number(value, 'f', QLocale::FloatingPointShortest);
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+DateKind NumberFormatDateKind(int numFmtId, const QString& code) {
+    if ((numFmtId >= 14 && numFmtId <= 17) || numFmtId == 27 || numFmtId == 36 ||
+        (numFmtId >= 28 && numFmtId <= 31) || (numFmtId >= 50 && numFmtId <= 54) ||
+        numFmtId == 57 || numFmtId == 58)
+        return DateKind::Date;
+    if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 32 && numFmtId <= 35) ||
+        (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 55 || numFmtId == 56)
+        return DateKind::Time;
+    if (numFmtId == 22)
+        return DateKind::DateTime;
+    if (numFmtId < 164)
+        return DateKind::None; // the other built-in formats, whatever code a file gives them
+    bool date = false;
+    bool time = false;
+    bool month = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i].toLower();
+        if (c == QLatin1Char('"')) {
+            const qsizetype close = code.indexOf(QLatin1Char('"'), i + 1);
+            i = close < 0 ? code.size() : close;
+        } else if (c == QLatin1Char('[')) {
+            // Colours, conditions and locales; "[h]", "[mm]", "[ss]" are elapsed time.
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inside = code.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
+            if (!inside.isEmpty() && (inside.count(inside[0]) == inside.size()) &&
+                (inside[0] == QLatin1Char('h') || inside[0] == QLatin1Char('m') ||
+                 inside[0] == QLatin1Char('s')))
+                time = true;
+            i = close < 0 ? code.size() : close;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i; // an escaped character, a space as wide as one, a fill character
+        } else if (c == QLatin1Char('y') || c == QLatin1Char('d')) {
+            date = true;
+        } else if (c == QLatin1Char('h') || c == QLatin1Char('s')) {
+            time = true;
+        } else if (c == QLatin1Char('m')) {
+            month = true;
+        } else if (c == QLatin1Char('a') && code.mid(i, 5).toLower() == QLatin1String("am/pm")) {
+            time = true;
+            i += 4;
+        }
+    }
+    if (month && !time)
+        date = true; // "mm" means minutes only next to hours or seconds
+    return date && time ? DateKind::DateTime
+           : date       ? DateKind::Date
+           : time       ? DateKind::Time
+                        : DateKind::None;
+}
+
+QString DateCellText(double serial, DateKind kind, bool from1904) {
+    // Spreadsheets show no date before their epoch or after 9999-12-31.
+    if (kind == DateKind::None || !std::isfinite(serial) || serial < 0 || serial >= 2958466)
+        return QString();
+    // To the second; a date alone shows the day the serial falls in.
+    const qint64 seconds = kind == DateKind::Date ? qint64(std::floor(serial)) * 86400
+                                                  : qint64(std::llround(serial * 86400));
+    qint64 days = seconds / 86400;
+    const qint64 secondOfDay = seconds % 86400;
+    QDate date;
+    if (from1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else
+        // Serial 60 is 1900-02-29, a day that never was but that the 1900 system counts.
+        date = QDate(1899, 12, days < 61 ? 31 : 30).addDays(days);
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(secondOfDay / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(secondOfDay % 60, 2, 10, QLatin1Char('0'));
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    switch (kind) {
+    case DateKind::Date:
+        return day;
+    case DateKind::Time:
+        return time;
+    default:
+        return day + QLatin1Char(' ') + time;
+    }
 }
 
 namespace {
@@ -702,7 +787,7 @@ QString numberText(QByteArrayView v) {
     // Whole numbers of up to 15 digits without a leading zero are already their shortest text.
     if (!v.isEmpty() && v.size() <= 16) {
         qsizetype i = v[0] == '-' ? 1 : 0;
-        bool plain = i < v.size() && (v[i] != '0' || v.size() == i + 1);
+        bool plain = i < v.size() && v.size() - i <= 15 && (v[i] != '0' || v.size() == i + 1);
         for (qsizetype k = i; plain && k < v.size(); ++k)
             plain = v[k] >= '0' && v[k] <= '9';
         if (plain && v != "-0")
@@ -715,8 +800,48 @@ QString numberText(QByteArrayView v) {
     return NumberCellText(d);
 }
 
-void readSheet(const QByteArray& data, const std::vector<QString>& shared, const QString& path,
-               const QString& part, SheetCells& sheet, Budget& budget) {
+// What the sheet needs of a workbook's styles: for each cell format (a cell's "s"), whether
+// it shows numbers as dates, and the date system.
+struct DateStyles {
+    std::vector<DateKind> cellFormats;
+    bool from1904 = false;
+};
+
+DateStyles readDateStyles(const ZipPackage& zip, const QString& path, const QString& part,
+                          Budget& budget) {
+    DateStyles styles;
+    QHash<int, QString> codes;
+    std::vector<int> formatIds;
+    QXmlStreamReader xml(zip.read(part));
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+            inCellXfs = false;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("numFmt")) {
+            const QString code = a.value(QLatin1String("formatCode")).toString();
+            budget.chargeText(code);
+            codes.insert(a.value(QLatin1String("numFmtId")).toInt(), code);
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = true;
+        } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+            budget.charge(qint64(sizeof(int) + sizeof(DateKind)));
+            formatIds.push_back(a.value(QLatin1String("numFmtId")).toInt());
+        }
+    }
+    if (xml.hasError())
+        damaged(path, QStringLiteral("%1：%2").arg(part, xml.errorString()));
+    styles.cellFormats.reserve(formatIds.size());
+    for (int id : formatIds)
+        styles.cellFormats.push_back(NumberFormatDateKind(id, codes.value(id)));
+    return styles;
+}
+
+void readSheet(const QByteArray& data, const std::vector<QString>& shared, const DateStyles& styles,
+               const QString& path, const QString& part, SheetCells& sheet, Budget& budget) {
     XmlScanner xml(data, path, part);
     int row = 0;
     int col = 0;
@@ -778,6 +903,13 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
         col = cc;
         const CellType type =
             xml.attribute("t", &b, &e) ? cellType(QByteArrayView(b, e - b)) : CellType::Number;
+        DateKind dateKind = DateKind::None;
+        if (type == CellType::Number && xml.attribute("s", &b, &e)) {
+            bool ok = false;
+            const qlonglong s = QByteArrayView(b, e - b).toLongLong(&ok);
+            if (ok && s >= 0 && s < qlonglong(styles.cellFormats.size()))
+                dateKind = styles.cellFormats[size_t(s)];
+        }
         if (token == XmlScanner::EmptyTag)
             continue; // a styled empty cell
 
@@ -827,7 +959,15 @@ void readSheet(const QByteArray& data, const std::vector<QString>& shared, const
             continue;
         switch (type) {
         case CellType::Number:
-            text = raw.trimmed().isEmpty() ? QString() : numberText(raw);
+            if (dateKind != DateKind::None) {
+                double d = 0;
+                const QByteArrayView v = raw.trimmed();
+                const auto res = std::from_chars(v.data(), v.data() + v.size(), d);
+                if (res.ec == std::errc() && res.ptr == v.data() + v.size())
+                    text = DateCellText(d, dateKind, styles.from1904);
+            }
+            if (text.isEmpty())
+                text = raw.trimmed().isEmpty() ? QString() : numberText(raw);
             break;
         case CellType::SharedString: {
             bool ok = false;
@@ -880,6 +1020,7 @@ SheetCells readXlsx(const QString& path, Budget& budget) {
     };
     std::vector<SheetEntry> sheets;
     int activeTab = 0;
+    bool from1904 = false;
     {
         QXmlStreamReader xml(zip.read(workbookPart));
         bool firstView = true;
@@ -892,6 +1033,9 @@ SheetCells readXlsx(const QString& path, Budget& budget) {
                 const int tab = xml.attributes().value(QLatin1String("activeTab")).toInt(&ok);
                 if (ok && tab >= 0)
                     activeTab = tab;
+            } else if (xml.name() == QLatin1String("workbookPr")) {
+                const QStringView v = xml.attributes().value(QLatin1String("date1904"));
+                from1904 = v == QLatin1String("1") || v == QLatin1String("true");
             } else if (xml.name() == QLatin1String("sheet")) {
                 const QXmlStreamAttributes a = xml.attributes();
                 QString relId;
@@ -929,9 +1073,20 @@ SheetCells readXlsx(const QString& path, Budget& budget) {
     if (!sharedPart.isEmpty() && zip.has(sharedPart))
         shared = readSharedStrings(zip, path, sharedPart, budget);
 
+    QString stylesPart;
+    for (const Relationship& rel : rels)
+        if (typeIs(rel, QLatin1String("styles")) && !rel.external)
+            stylesPart = rel.target;
+    if (stylesPart.isEmpty())
+        stylesPart = QStringLiteral("xl/styles.xml");
+    DateStyles styles;
+    if (zip.has(stylesPart))
+        styles = readDateStyles(zip, path, stylesPart, budget);
+    styles.from1904 = from1904;
+
     SheetCells sheet;
     sheet.setName(active.name);
-    readSheet(zip.read(sheetRel->target), shared, path, sheetRel->target, sheet, budget);
+    readSheet(zip.read(sheetRel->target), shared, styles, path, sheetRel->target, sheet, budget);
     sheet.finish();
     return sheet;
 }
@@ -980,6 +1135,8 @@ public:
         m_data = f.readAll();
         check();
     }
+
+    qint64 workbookSize() const { return m_workbookSize; }
 
     // The workbook stream's first bytes, up to limit.
     QByteArray workbookStream(qint64 limit) const {
@@ -1186,24 +1343,182 @@ private:
     quint32 m_workbookSize = 0;
 };
 
-// The sheet an .xls workbook opens on, which FreeXL does not tell: the itabCur field of the
-// first WINDOW1 record in the workbook stream. -1 where there is none (the caller then takes
-// the first sheet).
-int xlsActiveTab(const CompoundFile& file) {
-    const QByteArray stream = file.workbookStream(1 << 20);
-    auto u16 = [&](qsizetype at) -> quint32 {
-        return quint32(quint8(stream[at])) | quint32(quint8(stream[at + 1])) << 8;
-    };
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const quint32 type = u16(at);
-        const quint32 len = u16(at + 2);
-        if (type == 0x003D && len >= 12 && at + 4 + 12 <= stream.size())
-            return static_cast<int>(u16(at + 4 + 10));
-        if (type == 0x000A && at > 0)
-            break; // end of the workbook globals
-        at += 4 + len;
+// What FreeXL does not tell of an .xls workbook, read from the workbook stream itself.
+quint32 le16(const QByteArray& b, qsizetype at) {
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
+}
+quint32 le32(const QByteArray& b, qsizetype at) {
+    return le16(b, at) | le16(b, at + 2) << 16;
+}
+
+// A BIFF8 string at `at`: a 16-bit count of characters, option flags, then the characters, one
+// byte (Latin-1) or two (UTF-16) each. Characters past the end of the record (continued in a
+// record of their own) are left out.
+QString biffString(const QByteArray& b, qsizetype at, qsizetype end) {
+    if (at + 3 > end)
+        return QString();
+    const qsizetype count = le16(b, at);
+    const quint8 flags = quint8(b[at + 2]);
+    at += 3;
+    if (flags & 0x08)
+        at += 2; // the count of rich text runs
+    if (flags & 0x04)
+        at += 4; // the size of the phonetic block
+    QString out;
+    if (flags & 0x01) {
+        for (qsizetype i = 0; i < count && at + 2 * i + 2 <= end; ++i)
+            out += QChar(static_cast<char16_t>(le16(b, at + 2 * i)));
+    } else if (at < end) {
+        out = QString::fromLatin1(b.constData() + at, std::min(count, end - at));
     }
-    return -1;
+    return out;
+}
+
+QString xlsErrorText(quint8 code) {
+    switch (code) {
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    case 0x2A:
+        return QStringLiteral("#N/A");
+    default:
+        return QString();
+    }
+}
+
+struct XlsGlobals {
+    int activeTab = -1;                // the first WINDOW1 record's itabCur; -1: none
+    bool biff8 = false;                // Excel 97-2003, the layout the cell records below need
+    bool from1904 = false;             // DATEMODE
+    std::vector<quint32> sheetOffsets; // BOUNDSHEET: where each sheet's records begin
+    std::vector<DateKind> cellFormats; // XF: what each cell format shows of a number
+};
+
+XlsGlobals readXlsGlobals(const QByteArray& stream) {
+    XlsGlobals g;
+    QHash<int, QString> codes;
+    std::vector<int> formatIds;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint32 type = le16(stream, at);
+        const quint32 len = le16(stream, at + 2);
+        const qsizetype body = at + 4;
+        const qsizetype end = body + len;
+        if (end > stream.size())
+            break;
+        if (at == 0)
+            g.biff8 = type == 0x0809 && len >= 2 && le16(stream, body) == 0x0600;
+        else if (type == 0x000A)
+            break; // the end of the workbook globals
+        if (type == 0x003D && len >= 12 && g.activeTab < 0)
+            g.activeTab = static_cast<int>(le16(stream, body + 10));
+        else if (type == 0x0022 && len >= 2)
+            g.from1904 = le16(stream, body) == 1;
+        else if (type == 0x041E && len >= 2 && g.biff8)
+            codes.insert(int(le16(stream, body)), biffString(stream, body + 2, end));
+        else if (type == 0x00E0 && len >= 4)
+            formatIds.push_back(int(le16(stream, body + 2)));
+        else if (type == 0x0085 && len >= 4)
+            g.sheetOffsets.push_back(le32(stream, body));
+        at = end;
+    }
+    g.cellFormats.reserve(formatIds.size());
+    for (int id : formatIds)
+        g.cellFormats.push_back(NumberFormatDateKind(id, codes.value(id)));
+    return g;
+}
+
+// The cells of a sheet that FreeXL reads as empty: formula cells, whose last computed value the
+// file keeps with the formula (a number, a boolean, an error, or text in the STRING record
+// that follows), and boolean and error constants. Keyed by row * 256 + column, from 0.
+QHash<quint32, QString> xlsValueCells(const QByteArray& stream, const XlsGlobals& g, int tab,
+                                      Budget& budget) {
+    QHash<quint32, QString> cells;
+    if (!g.biff8 || tab < 0 || size_t(tab) >= g.sheetOffsets.size())
+        return cells;
+    auto put = [&](quint32 key, QString text) {
+        if (text.isEmpty())
+            return;
+        budget.chargeText(text);
+        cells.insert(key, std::move(text));
+    };
+    int depth = 0; // charts embedded in the sheet bring BOF ... EOF of their own
+    bool pending = false;
+    quint32 pendingKey = 0;
+    for (qsizetype at = g.sheetOffsets[size_t(tab)]; at + 4 <= stream.size();) {
+        const quint32 type = le16(stream, at);
+        const quint32 len = le16(stream, at + 2);
+        const qsizetype body = at + 4;
+        const qsizetype end = body + len;
+        if (end > stream.size())
+            break;
+        at = end;
+        if (type == 0x0809) {
+            ++depth;
+            continue;
+        }
+        if (depth == 0)
+            break; // no sheet begins here
+        if (type == 0x000A) {
+            if (--depth == 0)
+                break;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        if (type == 0x0006 && len >= 20) { // FORMULA
+            const quint32 row = le16(stream, body);
+            const quint32 col = le16(stream, body + 2);
+            const quint32 xf = le16(stream, body + 4);
+            const quint32 key = row * 256 + (col & 0xFF);
+            pending = false;
+            if (col > 0xFF)
+                continue;
+            if (le16(stream, body + 12) == 0xFFFF) {
+                switch (quint8(stream[body + 6])) {
+                case 0: // text, in the STRING record that follows
+                    pending = true;
+                    pendingKey = key;
+                    break;
+                case 1:
+                    put(key, stream[body + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                    break;
+                case 2:
+                    put(key, xlsErrorText(quint8(stream[body + 8])));
+                    break;
+                default: // empty text
+                    break;
+                }
+                continue;
+            }
+            const double value = qFromLittleEndian<double>(stream.constData() + body + 6);
+            QString text;
+            if (xf < g.cellFormats.size())
+                text = DateCellText(value, g.cellFormats[xf], g.from1904);
+            put(key, text.isEmpty() ? NumberCellText(value) : text);
+        } else if (type == 0x0207 && pending) { // STRING
+            pending = false;
+            put(pendingKey, biffString(stream, body, end));
+        } else if (type == 0x0205 && len >= 8) { // BOOLERR
+            const quint32 col = le16(stream, body + 2);
+            if (col > 0xFF)
+                continue;
+            const quint32 key = le16(stream, body) * 256 + col;
+            const quint8 value = quint8(stream[body + 6]);
+            put(key, stream[body + 7] ? xlsErrorText(value)
+                     : value          ? QStringLiteral("TRUE")
+                                      : QStringLiteral("FALSE"));
+        }
+    }
+    return cells;
 }
 
 class XlsHandle {
@@ -1229,12 +1544,16 @@ SheetCells readXls(const QString& path, Budget& budget) {
     if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK ||
         sheetCount == 0)
         damaged(path, QStringLiteral("工作簿中没有工作表"));
-    int tab = xlsActiveTab(compound);
+    budget.charge(compound.workbookSize());
+    const QByteArray stream = compound.workbookStream(compound.workbookSize());
+    const XlsGlobals globals = readXlsGlobals(stream);
+    int tab = globals.activeTab;
     if (tab < 0 || tab >= static_cast<int>(sheetCount))
         tab = 0;
     rc = freexl_select_active_worksheet(xls.handle, static_cast<unsigned short>(tab));
     if (rc != FREEXL_OK)
         damaged(path, freexlMessage(rc));
+    const QHash<quint32, QString> valueCells = xlsValueCells(stream, globals, tab, budget);
 
     SheetCells sheet;
     const char* sheetName = nullptr;
@@ -1249,10 +1568,19 @@ SheetCells readXls(const QString& path, Budget& budget) {
         damaged(path, freexlMessage(rc));
     for (unsigned int r = 0; r < rows && r < static_cast<unsigned int>(kMaxRow); ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
+            QString text;
+            if (!valueCells.isEmpty() && r < 65536 && c < 256) {
+                const auto found = valueCells.constFind(r * 256 + c);
+                if (found != valueCells.constEnd()) {
+                    text = *found;
+                    budget.chargeText(text);
+                    sheet.setCell(static_cast<int>(r) + 1, c + 1, std::move(text));
+                    continue;
+                }
+            }
             FreeXL_CellValue v;
             if (freexl_get_cell_value(xls.handle, r, c, &v) != FREEXL_OK)
                 continue;
-            QString text;
             switch (v.type) {
             case FREEXL_CELL_INT:
                 text = QString::number(v.value.int_value);

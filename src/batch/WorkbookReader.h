@@ -1,7 +1,9 @@
 #pragma once
 // Reading the cells of a workbook that the user picks: the whole sheet is read into memory
 // once, then walked. .xlsx (Office Open XML) through libzip and QXmlStreamReader; .xls
-// (Excel 97-2003) through FreeXL. The format is told by the file's contents, not its name.
+// (Excel 97-2003) through FreeXL, with what FreeXL does not give (the active sheet, formula
+// results, booleans and error values) read from the workbook stream's records. The format is
+// told by the file's contents, not its name.
 //
 // Whatever a file says, reading it costs time in proportion to its size and memory in
 // proportion to the cells it holds: a sheet has at most 1,048,576 rows and 16,384 columns,
@@ -57,8 +59,10 @@ private:
 // Reads the active sheet of the workbook at path, the sheet the workbook opens on: for .xlsx
 // its active tab; for .xls the tab recorded in the workbook's window record (FreeXL does not
 // tell it, so it is read from the file; where it cannot be found, the first sheet).
-// Shared and inline strings (rich text runs joined), numbers, booleans ("TRUE", "FALSE"),
-// error values ("#N/A") and formula results as their cached value.
+// Every cell reads as the spreadsheet shows it, the same from both formats: shared and inline
+// strings (rich text runs joined), numbers with at most 15 significant digits, cells formatted
+// as dates or times as "2024-01-15", "08:30:00" or "2024-01-15 08:30:00", booleans ("TRUE",
+// "FALSE"), error values ("#N/A") and formula cells as their last computed value.
 // Throws EWorkbookError when the file cannot be opened, is not a workbook, or is damaged.
 SheetCells ReadActiveSheet(const QString& path);
 
@@ -67,6 +71,17 @@ constexpr qint64 kWorkbookBudget = qint64(1) << 30;
 // The same with another budget (the tests show the limit on small workbooks).
 SheetCells ReadActiveSheet(const QString& path, qint64 budget);
 
-// The shortest decimal text that reads back as the same number, without an exponent for
-// whole numbers (9787111111111, 12, 0.5, -3.25).
+// The text of a number as a spreadsheet shows it in the General format: rounded to 15
+// significant digits, then the shortest text of that, without an exponent for whole numbers
+// (9787111111111, 12, 0.5, -3.25; 0.1 + 0.2 gives 0.3).
 QString NumberCellText(double value);
+
+// What a number format shows of a date serial number: nothing (a plain number), the date, the
+// time of day or both. Built-in formats by their id; others by the date and time letters
+// (y, m, d, h, s) of their code outside quoted text and brackets.
+enum class DateKind { None, Date, Time, DateTime };
+DateKind NumberFormatDateKind(int numFmtId, const QString& code);
+
+// The text of a date serial number (days since 1899-12-30, or since 1904-01-01 in a workbook
+// that counts from 1904), or empty text when the number is no date a spreadsheet shows.
+QString DateCellText(double serial, DateKind kind, bool from1904);

@@ -29,6 +29,8 @@ QStringList cellsOf(const SheetCells& sheet) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(DateKind)
+
 class TestWorkbookRead : public QObject {
     Q_OBJECT
 private slots:
@@ -39,6 +41,12 @@ private slots:
     void exportedWorkbookReadsBackAsWritten();
     void numberTexts_data();
     void numberTexts();
+    void xlsxValueTexts_data();
+    void xlsxValueTexts();
+    void dateFormats_data();
+    void dateFormats();
+    void dateTexts_data();
+    void dateTexts();
     void damagedFilesFailClearly_data();
     void damagedFilesFailClearly();
     void hostileWorkbooks_data();
@@ -116,14 +124,20 @@ void TestWorkbookRead::readsTheActiveSheet_data() {
         row("short_title", "Sheet1", shortTitle);
         row("second_sheet_active", "清单", secondSheet);
     }
-    QTest::newRow("cell_types.xlsx") << "cell_types.xlsx"
-                                     << "Sheet1" << types;
-    // FreeXL gives no value for formula cells of an .xls workbook: they read empty.
-    types.removeAll(QStringLiteral("R7C1=2"));
-    types.removeAll(QStringLiteral("R8C1=abc"));
-    types.removeAll(QStringLiteral("R9C1=TRUE"));
-    QTest::newRow("cell_types.xls") << "cell_types.xls"
-                                    << "Sheet1" << types;
+    // Cells as the spreadsheet shows them: dates, numbers to 15 digits, formula results.
+    const QStringList shown{"2024-01-15", "2024-01-15", "2024-01-15 12:00:00",
+                            "06:00:00",   "2024-01-15", "2024-01-15",
+                            "1234.5",     "7",          "3",
+                            "0.3",        "0.3",        "12345678901234600000",
+                            "#DIV/0!",    "字字字",     "TRUE"};
+    QStringList display{"R1C1=值"};
+    for (int i = 0; i < shown.size(); ++i)
+        display.append(QStringLiteral("R%1C1=%2").arg(i + 2).arg(shown[i]));
+    for (const char* ext : {"xlsx", "xls"}) {
+        const QString e = QString::fromLatin1(ext);
+        QTest::addRow("cell_types.%s", ext) << "cell_types." + e << "Sheet1" << types;
+        QTest::addRow("cell_display.%s", ext) << "cell_display." + e << "Sheet1" << display;
+    }
 }
 
 void TestWorkbookRead::readsTheActiveSheet() {
@@ -132,7 +146,10 @@ void TestWorkbookRead::readsTheActiveSheet() {
     QFETCH(QStringList, cells);
     const SheetCells sheet = ReadActiveSheet(fixture(file));
     QCOMPARE(sheet.name(), sheetName);
-    QCOMPARE(cellsOf(sheet), cells);
+    QStringList got = cellsOf(sheet);
+    if (file.startsWith(QLatin1String("cell_display"))) // the notes in column 2 aside
+        got.removeIf([](const QString& c) { return !c.contains(QLatin1String("C1=")); });
+    QCOMPARE(got, cells);
 }
 
 void TestWorkbookRead::sparseAndOutOfOrderCells() {
@@ -192,24 +209,110 @@ void TestWorkbookRead::exportedWorkbookReadsBackAsWritten() {
 void TestWorkbookRead::numberTexts_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ISBN") << 9787111111111.0 << "9787111111111";
-    QTest::newRow("small") << 12.0 << "12";
-    QTest::newRow("half") << 0.5 << "0.5";
-    QTest::newRow("negative") << -3.25 << "-3.25";
-    QTest::newRow("zero") << 0.0 << "0";
-    QTest::newRow("negative zero") << -0.0 << "0";
-    QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
-    QTest::newRow("20 digits") << 1e20 << "100000000000000000000";
-    QTest::newRow("huge") << 1e21 << "1e+21";
-    QTest::newRow("tiny") << 1e-7 << "1e-07";
-    QTest::newRow("small fraction") << 0.000123 << "0.000123";
+    QTest::addColumn<bool>("exact"); // the text reads back as the same number
+    QTest::newRow("ISBN") << 9787111111111.0 << "9787111111111" << true;
+    QTest::newRow("small") << 12.0 << "12" << true;
+    QTest::newRow("half") << 0.5 << "0.5" << true;
+    QTest::newRow("negative") << -3.25 << "-3.25" << true;
+    QTest::newRow("zero") << 0.0 << "0" << true;
+    QTest::newRow("negative zero") << -0.0 << "0" << true;
+    QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345" << true;
+    QTest::newRow("15 digits with a fraction") << 1234567.89012345 << "1234567.89012345" << true;
+    QTest::newRow("rounding noise") << 0.1 + 0.2 << "0.3" << false;
+    QTest::newRow("16 digits") << 1234567890123456.0 << "1234567890123460" << false;
+    QTest::newRow("20 digits") << 12345678901234567890.0 << "12345678901234600000" << false;
+    QTest::newRow("20 digits, round") << 1e20 << "100000000000000000000" << true;
+    QTest::newRow("huge") << 1e21 << "1e+21" << true;
+    QTest::newRow("tiny") << 1e-7 << "1e-07" << true;
+    QTest::newRow("small fraction") << 0.000123 << "0.000123" << true;
+    QTest::newRow("17 digits of a fraction") << 2.0 / 3 << "0.666666666666667" << false;
 }
 
 void TestWorkbookRead::numberTexts() {
     QFETCH(double, value);
     QFETCH(QString, text);
+    QFETCH(bool, exact);
     QCOMPARE(NumberCellText(value), text);
-    QCOMPARE(text.toDouble(), value);
+    QCOMPARE(text.toDouble() == value, exact);
+}
+
+void TestWorkbookRead::xlsxValueTexts_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ISBN") << QByteArray("9787111111111") << "9787111111111";
+    QTest::newRow("15 digits") << QByteArray("123456789012345") << "123456789012345";
+    QTest::newRow("negative 15 digits") << QByteArray("-123456789012345") << "-123456789012345";
+    QTest::newRow("16 digits") << QByteArray("1234567890123456") << "1234567890123460";
+    QTest::newRow("17 digits written") << QByteArray("0.30000000000000004") << "0.3";
+    QTest::newRow("exponent") << QByteArray("1.23456789012346E+19") << "12345678901234600000";
+}
+
+void TestWorkbookRead::xlsxValueTexts() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    const QString path = m_dir.filePath(QStringLiteral("values.xlsx"));
+    QVERIFY(xlsxbuilder::writeWorkbook(
+        path, "<row r=\"1\"><c r=\"A1\"><v>" + value + "</v></c></row>", QByteArray()));
+    QCOMPARE(ReadActiveSheet(path).cell(1, 1), text);
+}
+
+void TestWorkbookRead::dateFormats_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<DateKind>("kind");
+    QTest::newRow("General") << 0 << "" << DateKind::None;
+    QTest::newRow("built-in date") << 14 << "" << DateKind::Date;
+    QTest::newRow("built-in time") << 21 << "" << DateKind::Time;
+    QTest::newRow("built-in date and time") << 22 << "" << DateKind::DateTime;
+    QTest::newRow("built-in elapsed time") << 46 << "" << DateKind::Time;
+    QTest::newRow("Chinese built-in date") << 31 << "" << DateKind::Date;
+    QTest::newRow("Chinese built-in time") << 55 << "" << DateKind::Time;
+    QTest::newRow("built-in text") << 49 << "" << DateKind::None;
+    QTest::newRow("year month day") << 164 << "yyyy\\-mm\\-dd" << DateKind::Date;
+    QTest::newRow("month and year") << 164 << "mmm yy" << DateKind::Date;
+    QTest::newRow("hours and minutes") << 164 << "hh:mm" << DateKind::Time;
+    QTest::newRow("elapsed hours") << 164 << "[h]:mm" << DateKind::Time;
+    QTest::newRow("both") << 164 << "yyyy/m/d h:mm AM/PM" << DateKind::DateTime;
+    QTest::newRow("Chinese date") << 164 << "[$-804]yyyy\"年\"m\"月\"d\"日\"" << DateKind::Date;
+    QTest::newRow("letters in quotes") << 164 << "0\" days\"" << DateKind::None;
+    QTest::newRow("colour and locale") << 164 << "[Red][$-409]#,##0.00" << DateKind::None;
+    QTest::newRow("escaped letter") << 164 << "0\\d" << DateKind::None;
+    QTest::newRow("scientific") << 164 << "0.00E+00" << DateKind::None;
+    QTest::newRow("text") << 164 << "@" << DateKind::None;
+}
+
+void TestWorkbookRead::dateFormats() {
+    QFETCH(int, id);
+    QFETCH(QString, code);
+    QFETCH(DateKind, kind);
+    QCOMPARE(NumberFormatDateKind(id, code), kind);
+}
+
+void TestWorkbookRead::dateTexts_data() {
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<DateKind>("kind");
+    QTest::addColumn<bool>("from1904");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << 45306.0 << DateKind::Date << false << "2024-01-15";
+    QTest::newRow("date, time of day dropped")
+        << 45306.75 << DateKind::Date << false << "2024-01-15";
+    QTest::newRow("date and time")
+        << 45306.5 << DateKind::DateTime << false << "2024-01-15 12:00:00";
+    QTest::newRow("time to the second") << 0.3750000001 << DateKind::Time << false << "09:00:00";
+    QTest::newRow("before 1900-03-01") << 59.0 << DateKind::Date << false << "1900-02-28";
+    QTest::newRow("1900-03-01") << 61.0 << DateKind::Date << false << "1900-03-01";
+    QTest::newRow("1904 system") << 43844.0 << DateKind::Date << true << "2024-01-15";
+    QTest::newRow("negative") << -1.0 << DateKind::Date << false << "";
+    QTest::newRow("past 9999") << 2958466.0 << DateKind::Date << false << "";
+    QTest::newRow("not a date") << 45306.0 << DateKind::None << false << "";
+}
+
+void TestWorkbookRead::dateTexts() {
+    QFETCH(double, serial);
+    QFETCH(DateKind, kind);
+    QFETCH(bool, from1904);
+    QFETCH(QString, text);
+    QCOMPARE(DateCellText(serial, kind, from1904), text);
 }
 
 void TestWorkbookRead::damagedFilesFailClearly_data() {

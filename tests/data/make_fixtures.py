@@ -151,6 +151,50 @@ def make_office_books(desktop, uno, prop):
         [" 有空格 ", "blanks around"],
     ], ("xlsx", "xls"))
 
+    # Numbers as a spreadsheet shows them: date and time formats (built-in and custom), number
+    # formats whose code holds date letters in quotes or brackets, formula results, numbers with
+    # more digits than a spreadsheet keeps.
+    doc = new_doc()
+    sheet = doc.Sheets.getByIndex(0)
+    us = uno.createUnoStruct("com.sun.star.lang.Locale")
+    us.Language, us.Country = "en", "US"
+
+    def formatted(row, col, value, code=None):
+        cell = sheet.getCellByPosition(col, row)
+        if isinstance(value, str):
+            cell.setFormula(value)
+        else:
+            cell.setValue(float(value))
+        if code:
+            key = doc.NumberFormats.queryKey(code, us, False)
+            if key == -1:
+                key = doc.NumberFormats.addNew(code, us)
+            cell.NumberFormat = key
+
+    display = [
+        (45306, "YYYY-MM-DD", "date"),
+        (45306, "M/D/YYYY", "date, built-in format"),
+        (45306.5, "YYYY-MM-DD HH:MM:SS", "date and time"),
+        (0.25, "HH:MM", "time"),
+        (45306, 'YYYY"年"M"月"D"日"', "date with Chinese text"),
+        ("=DATE(2024;1;15)", "YYYY-MM-DD", "formula giving a date"),
+        (1234.5, "#,##0.00", "number format"),
+        (7, '0" days"', "date letters in quotes"),
+        (3, "[RED]0", "date letters in brackets"),
+        ("=0.1+0.2", None, "formula giving 0.30000000000000004"),
+        (0.1 + 0.2, None, "0.30000000000000004"),
+        (12345678901234567890, None, "20 digits"),
+        ("=1/0", None, "formula giving an error"),
+        ('=REPT("字";3)', None, "formula giving Chinese text"),
+        ("=1=1", None, "formula giving a boolean"),
+    ]
+    sheet.getCellByPosition(0, 0).setString("值")
+    sheet.getCellByPosition(1, 0).setString("说明")
+    for r, (value, code, note) in enumerate(display, start=1):
+        formatted(r, 0, value, code)
+        sheet.getCellByPosition(1, r).setString(note)
+    save(doc, "cell_display", ("xlsx", "xls"))
+
     # Two sheets; the second one is active when the workbook opens. A hidden document has no
     # view whose active sheet Calc would save, so the workbook is saved once, its active tab
     # is set to the second sheet in the package, and Calc loads it and writes it out again.
