@@ -1,7 +1,10 @@
 #include "app/MainFrm.h"
 
 #include "core/ClearMemoryHelper.h"
+#include "core/Errors.h"
+#include "core/Reporter.h"
 #include "core/Version.h"
+#include "db/QueryControl.h"
 #include "gui/AboutFrm.h"
 #include "gui/GuiApplication.h"
 #include "gui/GuiSkin.h"
@@ -14,6 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
@@ -27,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSplitter>
@@ -35,6 +40,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -239,6 +246,8 @@ void TFrmMain::PackClick() {
     auto* form = new QFormLayout(&dialog);
     auto* from = new QDateEdit(PackDefaultStart(), &dialog);
     auto* to = new QDateEdit(PackDefaultEnd(), &dialog);
+    from->setObjectName(QStringLiteral("deStartDate"));
+    to->setObjectName(QStringLiteral("deEndDate"));
     for (QDateEdit* e : {from, to}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -257,16 +266,53 @@ void TFrmMain::PackClick() {
                                                       QStringLiteral("Excel 2007(*.xlsx)"));
     if (path.isEmpty())
         return;
-    QProgressDialog progress(QStringLiteral("正在生成统计报表包…"), QString(), 0,
+    // The reports run on a worker, as every statement does: the windows stay alive, and 停止
+    // stops the running statement (the pack then writes nothing).
+    QProgressDialog progress(QStringLiteral("正在生成统计报表包…"), QStringLiteral("停止"), 0,
                              static_cast<int>(PackSheets().size()) + 1, this);
-    progress.setWindowModality(Qt::WindowModal);
+    progress.setObjectName(QStringLiteral("PackProgress"));
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
-    WriteStatisticsPack(from->date(), to->date(), path,
-                        [&progress](int index, int, const QString& name, qint64) {
-                            progress.setLabelText(name);
-                            progress.setValue(index);
-                        });
-    progress.setValue(progress.maximum());
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QueryControl control;
+    connect(&progress, &QProgressDialog::canceled, this, [&control] { control.cancel(); });
+    QEventLoop loop;
+    std::exception_ptr error;
+    QPointer<QProgressDialog> shown(&progress);
+    const QDate fromDate = from->date();
+    const QDate toDate = to->date();
+    std::thread worker([&, fromDate, toDate] {
+        try {
+            WriteStatisticsPack(
+                fromDate, toDate, path,
+                [&](int index, int, const QString& name, qint64) {
+                    QMetaObject::invokeMethod(&loop, [shown, index, name] {
+                        if (shown && !shown->wasCanceled()) {
+                            shown->setLabelText(name);
+                            shown->setValue(index);
+                        }
+                    });
+                },
+                &control);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); });
+    });
+    loop.exec();
+    worker.join();
+    progress.close();
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EQueryCancelled&) {
+            Reporter().infoBox(QStringLiteral("统计报表包"),
+                               QStringLiteral("统计报表包已停止，没有写入文件。"));
+            return;
+        }
+    }
     QMessageBox::information(this, QStringLiteral("统计报表包"),
                              QStringLiteral("统计报表包已保存到：\n") +
                                  QDir::toNativeSeparators(path));

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QThread>
 
 namespace {
 
@@ -21,6 +22,14 @@ QString boxText(QString text) {
 }
 
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    // A box asked for by work on another thread (the statistics pack) is shown by the GUI
+    // thread; the worker waits until it is closed.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [icon, title, text] { showBox(icon, title, text); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     QMessageBox box(icon, title, boxText(text), QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
     // Wide enough for the whole title beside the title bar's buttons ("温馨提示" over a short

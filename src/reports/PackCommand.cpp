@@ -65,7 +65,7 @@ QDate PackDefaultEnd() {
 }
 
 void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
-                         const PackProgress& progress) {
+                         const PackProgress& progress, QueryControl* control) {
     const std::vector<PackSheet>& sheets = PackSheets();
     const int count = static_cast<int>(sheets.size());
     std::vector<std::unique_ptr<ReportRun>> runs;
@@ -91,7 +91,7 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
         const ReportOptions options(&entry->options, given);
         auto run = std::make_unique<ReportRun>(entry->shape());
         run->prepare();
-        run->run(entry->job(options));
+        run->run(entry->job(options), control);
         ReportDocument doc =
             DocumentOfRun(*run, ReportTitle(*entry, options), ReportPeriod(*entry, options));
         doc.sheetName = s.sheetName;

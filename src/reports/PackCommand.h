@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+class QueryControl;
+
 struct PackSheet {
     QString sheetName;               // "借书-按月份"
     QString report;                  // the catalogue name: "loan-date"
@@ -30,8 +32,11 @@ QDate PackDefaultEnd();
 using PackProgress = std::function<void(int index, int count, const QString& sheetName, qint64 ms)>;
 
 // Runs every report of the pack for the period and writes the workbook at path (replaced whole
-// or not at all). Errors propagate (a statement that fails, a file that cannot be written).
+// or not at all). Errors propagate (a statement that fails, a file that cannot be written). A
+// control (may be null) stops the running statement from another thread: the pack then ends
+// with EQueryCancelled and writes nothing.
 void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
-                         const PackProgress& progress = PackProgress());
+                         const PackProgress& progress = PackProgress(),
+                         QueryControl* control = nullptr);
 
 int CmdPack(const QStringList& args);

@@ -5,6 +5,8 @@
 
 #include "common/DemoFixture.h"
 #include "common/RunTool.h"
+#include "core/Errors.h"
+#include "db/QueryControl.h"
 #include "report/ReportRun.h"
 #include "reports/LoanStation.h"
 #include "reports/PackCommand.h"
@@ -104,6 +106,7 @@ private slots:
     void chartRanges_data();
     void chartRanges();
     void pack();
+    void packStoppedWritesNothing();
     void pdfOfAReport();
     void usageErrors_data();
     void usageErrors();
@@ -241,6 +244,21 @@ void TestReportOutputs::chartRanges() {
     QCOMPARE(got, want);
     if (dir == QLatin1String("col")) // live: the table sums the grid's cells
         QVERIFY(cellAt(cells, 1, 5)[0].toString().startsWith(QStringLiteral("=SUMIF($B$2:")));
+}
+
+void TestReportOutputs::packStoppedWritesNothing() {
+    // The window runs the pack on a worker and its 停止 cancels the control: nothing is written.
+    const QString path = demo.dir.filePath(QStringLiteral("stopped.xlsx"));
+    QueryControl control;
+    control.cancel();
+    int progressCalls = 0;
+    QVERIFY_THROWS_EXCEPTION(
+        EQueryCancelled,
+        WriteStatisticsPack(
+            QDate(2026, 5, 1), QDate(2026, 5, 31), path,
+            [&progressCalls](int, int, const QString&, qint64) { ++progressCalls; }, &control));
+    QCOMPARE(progressCalls, 1); // stopped in the first sheet
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestReportOutputs::pack() {
