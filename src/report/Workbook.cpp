@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <xlsxwriter.h>
 
@@ -55,6 +56,67 @@ public:
 
 private:
     lxw_workbook* m_wb;
+};
+
+// A new workbook at path: the target checked, written to a file of its own beside it and put in
+// place by finish() when whole, so that a failed export leaves no partial file and a pipe or
+// device is written into, not replaced.
+class StagedWorkbook {
+public:
+    explicit StagedWorkbook(const QString& path) : m_path(path), m_output(path) {
+        const QFileInfo target(path);
+        if (!target.absoluteDir().exists())
+            throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：文件夹不存在")
+                                     .arg(QDir::toNativeSeparators(path)));
+        if (target.isDir())
+            throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：这是一个文件夹")
+                                     .arg(QDir::toNativeSeparators(path)));
+        if (m_output.tempPath().isEmpty())
+            throw EWorkbookError(
+                QStringLiteral("无法写入工作簿 %1：%2").arg(path, m_output.errorString()));
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_wb = std::make_unique<WorkbookHandle>(QFile::encodeName(m_output.tempPath()), &options);
+        if (!m_wb->get())
+            throw EWorkbookError(QStringLiteral("无法建立工作簿 %1").arg(path));
+    }
+
+    lxw_workbook* get() const { return m_wb->get(); }
+
+    // A sheet of that name; the name checked by the library's rules first.
+    lxw_worksheet* addSheet(const QString& name) {
+        const QByteArray sheetName = name.toUtf8();
+        const lxw_error nameErr = workbook_validate_sheet_name(get(), sheetName.constData());
+        if (nameErr != LXW_NO_ERROR)
+            throw EWorkbookError(
+                QStringLiteral("“%1”不能用作工作表名称（%2）").arg(name, libraryError(nameErr)));
+        lxw_worksheet* ws = workbook_add_worksheet(get(), sheetName.constData());
+        if (!ws)
+            throw EWorkbookError(QStringLiteral("无法添加工作表 %1").arg(name));
+        return ws;
+    }
+
+    // Closes the workbook and puts the file in place.
+    void finish() {
+        errno = 0;
+        const lxw_error err = m_wb->close();
+        if (err != LXW_NO_ERROR) {
+            // The library names the step that failed; the system tells why.
+            const int error = errno;
+            throw EWorkbookError(
+                QStringLiteral("无法写入工作簿 %1（%2%3）")
+                    .arg(m_path, libraryError(err),
+                         error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
+        }
+        QString why;
+        if (!m_output.commit(&why))
+            throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：%2").arg(m_path, why));
+    }
+
+private:
+    QString m_path;
+    FileReplacement m_output;
+    std::unique_ptr<WorkbookHandle> m_wb;
 };
 
 // A text that holds "_xHHHH_" would be read back as the character HHHH: its underscore is
@@ -107,25 +169,7 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
                     .arg(kWorkbookMaxCols));
     }
 
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        throw EWorkbookError(
-            QStringLiteral("无法写入工作簿 %1：文件夹不存在").arg(QDir::toNativeSeparators(path)));
-    if (target.isDir())
-        throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：这是一个文件夹")
-                                 .arg(QDir::toNativeSeparators(path)));
-
-    // Written to a file of its own and put in place when whole: a failed export leaves no
-    // partial file, and a pipe or device is written into, not replaced.
-    FileReplacement output(path);
-    if (output.tempPath().isEmpty())
-        throw EWorkbookError(
-            QStringLiteral("Cannot write the workbook %1: %2").arg(path, output.errorString()));
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    WorkbookHandle wb(QFile::encodeName(output.tempPath()), &options);
-    if (!wb.get())
-        throw EWorkbookError(QStringLiteral("无法建立工作簿 %1").arg(path));
+    StagedWorkbook wb(path);
 
     // Every cell carries the text number format ("@", built-in format 49).
     lxw_format* text = workbook_add_format(wb.get());
@@ -133,14 +177,7 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
 
     Utf8Buffer utf8;
     for (const ResultGrid* g : grids) {
-        const QByteArray sheetName = g->name().toUtf8();
-        const lxw_error nameErr = workbook_validate_sheet_name(wb.get(), sheetName.constData());
-        if (nameErr != LXW_NO_ERROR)
-            throw EWorkbookError(QStringLiteral("“%1”不能用作工作表名称（%2）")
-                                     .arg(g->name(), libraryError(nameErr)));
-        lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheetName.constData());
-        if (!ws)
-            throw EWorkbookError(QStringLiteral("无法添加工作表 %1").arg(g->name()));
+        lxw_worksheet* ws = wb.addSheet(g->name());
 
         const int rows = g->rowCount();
         const int cols = g->colCount();
@@ -160,19 +197,7 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
         }
     }
 
-    errno = 0;
-    const lxw_error err = wb.close();
-    if (err != LXW_NO_ERROR) {
-        // The library names the step that failed; the system tells why.
-        const int error = errno;
-        throw EWorkbookError(
-            QStringLiteral("无法写入工作簿 %1（%2%3）")
-                .arg(path, libraryError(err),
-                     error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
-    }
-    QString why;
-    if (!output.commit(&why))
-        throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：%2").arg(path, why));
+    wb.finish();
 }
 
 // ---- report workbooks ------------------------------------------------------------------------
@@ -190,7 +215,7 @@ struct Formats {
 
 void check(lxw_error err, int row, int col, const QString& sheet) {
     if (err != LXW_NO_ERROR)
-        throw EWorkbookError(QStringLiteral("Cell %1 of sheet '%2' cannot be written: %3")
+        throw EWorkbookError(QStringLiteral("工作表 %2 的单元格 %1 无法写入（%3）")
                                  .arg(cellName(row, col), sheet, libraryError(err)));
 }
 
@@ -356,7 +381,7 @@ private:
         lxw_chart* chart = workbook_add_chart(m_wb, c.shape == ChartShape::Bars ? LXW_CHART_BAR
                                                                                 : LXW_CHART_COLUMN);
         if (!chart)
-            throw EWorkbookError(QStringLiteral("Cannot add a chart to sheet '%1'").arg(m_name));
+            throw EWorkbookError(QStringLiteral("无法在工作表 %1 上添加图表").arg(m_name));
         lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
         const QByteArray seriesName = c.valueTitle.toUtf8();
         chart_series_set_name(series, seriesName.constData());
@@ -396,8 +421,8 @@ private:
         const lxw_error err = worksheet_insert_chart_opt(
             m_ws, static_cast<lxw_row_t>(m_top), static_cast<lxw_col_t>(col), chart, &options);
         if (err != LXW_NO_ERROR)
-            throw EWorkbookError(QStringLiteral("Cannot place the chart on sheet '%1': %2")
-                                     .arg(m_name, libraryError(err)));
+            throw EWorkbookError(
+                QStringLiteral("无法在工作表 %1 上放置图表（%2）").arg(m_name, libraryError(err)));
     }
 
     lxw_workbook* m_wb;
@@ -420,45 +445,26 @@ private:
 
 void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& path, bool titles) {
     if (documents.isEmpty())
-        throw EWorkbookError(QStringLiteral("No report to write into %1").arg(path));
+        throw EWorkbookError(QStringLiteral("没有要写入 %1 的报表").arg(path));
     QSet<QString> names;
     for (const ReportDocument& d : documents) {
         const QString name = d.sheetName.isEmpty() ? d.grid->name() : d.sheetName;
         if (names.contains(name.toCaseFolded()))
-            throw EWorkbookError(QStringLiteral("Two reports share the sheet name '%1'").arg(name));
+            throw EWorkbookError(QStringLiteral("两个报表的工作表名称相同：%1").arg(name));
         names.insert(name.toCaseFolded());
         const int extraRows = (titles ? 3 : 0) + 2 + static_cast<int>(d.totals.size()) +
                               static_cast<int>(d.notes.size());
         if (d.grid->rowCount() + extraRows > kWorkbookMaxRows ||
             d.grid->colCount() + 5 > kWorkbookMaxCols)
             throw EWorkbookError(
-                QStringLiteral("The grid of '%1' has %2 rows and %3 columns; a sheet holds at "
-                               "most %4 rows and %5 columns")
+                QStringLiteral("报表 %1 有 %2 行 %3 列，一张工作表最多只能容纳 %4 行 %5 列")
                     .arg(name)
                     .arg(d.grid->rowCount())
                     .arg(d.grid->colCount())
                     .arg(kWorkbookMaxRows)
                     .arg(kWorkbookMaxCols));
     }
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        throw EWorkbookError(
-            QStringLiteral("Cannot write the workbook %1: the folder does not exist")
-                .arg(QDir::toNativeSeparators(path)));
-    if (target.isDir())
-        throw EWorkbookError(QStringLiteral("Cannot write the workbook %1: it is a folder")
-                                 .arg(QDir::toNativeSeparators(path)));
-
-    // Written to a file of its own and put in place when whole, as the plain export is.
-    FileReplacement output(path);
-    if (output.tempPath().isEmpty())
-        throw EWorkbookError(
-            QStringLiteral("无法写入工作簿 %1：%2").arg(path, output.errorString()));
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    WorkbookHandle wb(QFile::encodeName(output.tempPath()), &options);
-    if (!wb.get())
-        throw EWorkbookError(QStringLiteral("Cannot start the workbook %1").arg(path));
+    StagedWorkbook wb(path);
 
     Formats f;
     f.text = workbook_add_format(wb.get());
@@ -478,27 +484,9 @@ void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& 
 
     for (const ReportDocument& d : documents) {
         const QString name = d.sheetName.isEmpty() ? d.grid->name() : d.sheetName;
-        const QByteArray sheetName = name.toUtf8();
-        const lxw_error nameErr = workbook_validate_sheet_name(wb.get(), sheetName.constData());
-        if (nameErr != LXW_NO_ERROR)
-            throw EWorkbookError(
-                QStringLiteral("'%1' cannot name a sheet: %2").arg(name, libraryError(nameErr)));
-        lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheetName.constData());
-        if (!ws)
-            throw EWorkbookError(QStringLiteral("Cannot add the sheet '%1'").arg(name));
+        lxw_worksheet* ws = wb.addSheet(name);
         SheetWriter(wb.get(), ws, f, d, name, titles).write(titles);
     }
 
-    errno = 0;
-    const lxw_error err = wb.close();
-    if (err != LXW_NO_ERROR) {
-        const int error = errno;
-        throw EWorkbookError(
-            QStringLiteral("无法写入工作簿 %1（%2%3）")
-                .arg(path, libraryError(err),
-                     error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
-    }
-    QString why;
-    if (!output.commit(&why))
-        throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：%2").arg(path, why));
+    wb.finish();
 }
