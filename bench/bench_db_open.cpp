@@ -7,6 +7,7 @@
 // Prints, per run, the time of each and, at the end, the best times, their ratio (goal:
 // at most 1.3) and the peak memory of each (VmHWM).
 
+#include "ProcStatus.h"
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/SqlTranslator.h"
@@ -22,17 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-// Peak resident memory (VmHWM) of a process, in KB: "self" or a process id.
-long vmHwmKb(const QString& process = QStringLiteral("self")) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(process));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // The loan history report's statement, as its window builds it.
 QString loanHistory(const QString& from, const QString& to) {

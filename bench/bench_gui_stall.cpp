@@ -8,6 +8,7 @@
 //
 // Goal: no gap above 100 ms before the final show.
 
+#include "ProcStatus.h"
 #include "db/ADOHelper.h"
 #include "reports/LoanHistoryFrm.h"
 
@@ -23,18 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-long vmHwmKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
