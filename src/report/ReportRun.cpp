@@ -80,35 +80,27 @@ bool ReportRun::start(const ReportJob& job) {
     const QMap<int, QString> pendingBefore = m_pendingHeaders;
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
-    // The connection string is read here: a message about it belongs to this thread.
-    const QString connection = GetConnectionString(SybaseKind());
-    const QString statement = job.statement();
-    const bool started =
-        begin([connection, statement](
-                  QueryControl* control) { return OpenQueryOn(connection, statement, control); },
-              [this](QueryPtr result, std::exception_ptr error) {
-                  if (error)
-                      std::rethrow_exception(error);
-                  show(*result);
-              });
+    startQuery(job.statement(), [this](QueryPtr result, std::exception_ptr error) {
+        if (error)
+            std::rethrow_exception(error);
+        show(*result);
+    });
+    // A stopped run puts back the headers it wrote.
     m_restoreHeaders = !job.headers.isEmpty();
     m_headersBefore = before;
     m_pendingBefore = pendingBefore;
-    return started;
+    return true;
 }
 
 bool ReportRun::startQuery(const QString& statement, QueryDone done) {
     if (isBusy())
         return false;
+    // The connection string is read here: a message about it belongs to this thread.
     const QString connection = GetConnectionString(SybaseKind());
     m_restoreHeaders = false;
-    return begin([connection, statement](
-                     QueryControl* control) { return OpenQueryOn(connection, statement, control); },
-                 std::move(done));
-}
-
-bool ReportRun::begin(StatementTask::Work work, QueryDone done) {
-    m_task = std::make_unique<StatementTask>(std::move(work));
+    m_task = std::make_unique<StatementTask>([connection, statement](QueryControl* control) {
+        return OpenQueryOn(connection, statement, control);
+    });
     m_done = std::move(done);
     connect(m_task.get(), &StatementTask::finished, this, &ReportRun::statementDone);
     m_task->start();

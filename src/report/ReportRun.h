@@ -141,7 +141,6 @@ signals:
     void stopped();
 
 private:
-    bool begin(StatementTask::Work work, QueryDone done);
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();
