@@ -75,8 +75,19 @@ QString messageText(const char* bytes) {
     return gb.isValid() ? gb(raw) : QString::fromLatin1(raw);
 }
 
+// The severity of a server message, or 0 when the driver does not tell it. FreeTDS hands the
+// severity out under SQL Server's driver-specific "message state" field (it files the message's
+// severity there, not its state), and refuses a negative buffer length such as SQL_IS_INTEGER.
+int severity(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record) {
+    constexpr SQLSMALLINT kDiagMessageState = -1150; // SQL_DIAG_SS_MSGSTATE
+    SQLINTEGER value = 0;
+    const SQLRETURN rc =
+        SQLGetDiagField(type, handle, record, kDiagMessageState, &value, sizeof value, nullptr);
+    return rc == SQL_SUCCESS && value > 0 && value < 256 ? int(value) : 0;
+}
+
 // Diagnostic records of a handle, joined by "; ". A server's message keeps the driver's text
-// and gets its message number and SQLSTATE beside it.
+// and gets its message number, severity and SQLSTATE beside it.
 QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString* firstState = nullptr) {
     QStringList parts;
     for (SQLSMALLINT i = 1; i < 20; ++i) {
@@ -90,11 +101,17 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString* firstState = nu
         if (i == 1 && firstState)
             *firstState = QString::fromLatin1(reinterpret_cast<const char*>(state));
         QString text = messageText(reinterpret_cast<const char*>(msg)).trimmed();
-        // FreeTDS passes a server message's number on, not its severity
-        if (native > 0)
-            text += QStringLiteral("（服务器消息 %1，SQLSTATE %2）")
-                        .arg(native)
-                        .arg(QString::fromLatin1(reinterpret_cast<const char*>(state)));
+        if (native > 0) {
+            const QString sqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
+            const int level = severity(type, handle, i);
+            text +=
+                level > 0
+                    ? QStringLiteral("（服务器消息 %1，严重级别 %2，SQLSTATE %3）")
+                          .arg(native)
+                          .arg(level)
+                          .arg(sqlState)
+                    : QStringLiteral("（服务器消息 %1，SQLSTATE %2）").arg(native).arg(sqlState);
+        }
         if (!text.isEmpty() && !parts.contains(text))
             parts.append(text);
     }

@@ -17,7 +17,7 @@ The scenario (JSON):
     answers               [{"sql": text, "columns": [[name, type], ...], "rows": [[...], ...],
                             "close_after": n (close the connection after n rows),
                             "stall": true (never answer, not even the cancel),
-                            "error": [number, severity, text]}]
+                            "error": [number, severity, text, state (default 1)]}]
 Statements match their "sql" with blanks collapsed, case kept. "set ..." statements are
 acknowledged; anything else gets error 2812 (severity 16).
 
@@ -290,8 +290,9 @@ def answer(conn, scenario, sql):
     if a.get("stall"):
         return False
     if "error" in a:
-        number, severity, text = a["error"]
-        send_reply(conn, eed(number, severity, text, codec) + done(0x0002))
+        number, severity, text = a["error"][:3]
+        state = a["error"][3] if len(a["error"]) > 3 else 1
+        send_reply(conn, eed(number, severity, text, codec, state) + done(0x0002))
         return True
     columns = a.get("columns", [])
     rows = a.get("rows", [])

@@ -103,6 +103,7 @@ private slots:
     void passwords();
     void passwordTheDriverCannotTakeIsRefusedWhenSaved();
     void wrongPassword();
+    void refusedStatementNamesItsNumber_data();
     void refusedStatementNamesItsNumber();
     void connectionClosedMidResult();
     void serverEntryOfFreetdsConf();
@@ -357,18 +358,37 @@ void TestTdsServer::wrongPassword() {
     QCOMPARE(server.log().first().value("accepted").toBool(), false);
 }
 
+void TestTdsServer::refusedStatementNamesItsNumber_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("numbers");
+    // the state (2) differs from every severity, so the two cannot be mixed up
+    QTest::newRow("no such table") << "select * from C_Secret"
+                                   << "C_Secret not found."
+                                   << "服务器消息 208，严重级别 16，SQLSTATE";
+    QTest::newRow("no permission") << "select * from C_Staff"
+                                   << "SELECT permission denied."
+                                   << "服务器消息 229，严重级别 14，SQLSTATE";
+    QTest::newRow("not known to the server") << "select 2"
+                                             << "not understood"
+                                             << "服务器消息 2812，严重级别 16，SQLSTATE";
+}
+
 void TestTdsServer::refusedStatementNamesItsNumber() {
-    QJsonObject refused = Answer("select * from C_Secret", {}, {});
-    refused.insert(QStringLiteral("error"),
-                   QJsonArray{208, 16, QStringLiteral("C_Secret not found.")});
-    TdsServer server(Scenario(QStringLiteral("cp936"), {refused}));
+    QFETCH(QString, sql);
+    QFETCH(QString, text);
+    QFETCH(QString, numbers);
+    QJsonObject secret = Answer("select * from C_Secret", {}, {});
+    secret.insert(QStringLiteral("error"),
+                  QJsonArray{208, 16, QStringLiteral("C_Secret not found."), 2});
+    QJsonObject staff = Answer("select * from C_Staff", {}, {});
+    staff.insert(QStringLiteral("error"),
+                 QJsonArray{229, 14, QStringLiteral("SELECT permission denied."), 2});
+    TdsServer server(Scenario(QStringLiteral("cp936"), {secret, staff}));
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource()), "select * from C_Secret");
-    QVERIFY2(m.contains(QStringLiteral("C_Secret not found.")), qPrintable(m));
-    QVERIFY2(m.contains(QStringLiteral("服务器消息 208，SQLSTATE")), qPrintable(m));
-    // anything the server does not know
-    const QString other = failure(ServerConnection(server.dataSource()), "select 2");
-    QVERIFY2(other.contains(QStringLiteral("服务器消息 2812，SQLSTATE")), qPrintable(other));
+    const QString m = failure(ServerConnection(server.dataSource()), sql);
+    QVERIFY2(m.contains(text), qPrintable(m));
+    QVERIFY2(m.contains(numbers), qPrintable(m));
 }
 
 void TestTdsServer::connectionClosedMidResult() {
