@@ -107,8 +107,9 @@ int configSet(const QStringList& args) {
         }
         passwordHex = EncipherPassword(password);
     }
-    if (!UnsendableLoginValue(userId).isEmpty()) {
-        CliError(UnsendableLoginValue(userId));
+    // a stored name is kept as it is; a new one must be one the server can recognise
+    if (cmd.isSet(QStringLiteral("user")) && !UnsavableLoginName(userId).isEmpty()) {
+        CliError(UnsavableLoginName(userId));
         return kExitFailed;
     }
     WriteSybaseSection(location.path, dataSource, database, userId, passwordHex);

@@ -57,6 +57,13 @@ struct Target {
     int port = 0; // the server's TCP port (0: a file, or not known)
 };
 
+bool isAscii(const QString& value) {
+    for (QChar c : value)
+        if (c.unicode() > 0x7f)
+            return false;
+    return true;
+}
+
 QString scrub(QString text, const QString& password) {
     if (password.size() >= 3)
         text.replace(password, QStringLiteral("***"));
@@ -284,10 +291,7 @@ void shutdownSockets(const std::vector<int>&) {}
 // ---- connection ---------------------------------------------------------------------------
 
 bool IsWideLogin(const QString& odbc) {
-    for (QChar c : odbc)
-        if (c.unicode() > 0x7f)
-            return true;
-    return false;
+    return !isAscii(odbc);
 }
 
 struct Login {
@@ -405,8 +409,15 @@ public:
             if (state == QLatin1String("IM002"))
                 throw EDatabaseError(QStringLiteral("连接 %1 所需的 ODBC 驱动没有安装（%2）")
                                          .arg(target.label, message));
+            // settings saved before non-ASCII logins were refused
+            const QString hint =
+                IsWideLogin(target.odbc)
+                    ? QStringLiteral("（登录名或密码中有非 ASCII 字符：驱动以 UTF-8 发送它们，"
+                                     "字符集不是 utf8 的服务器认不出；请改用只含 ASCII 字符的"
+                                     "登录名和密码）")
+                    : QString();
             throw EDatabaseError(
-                QStringLiteral("无法连接数据库服务器 %1：%2").arg(target.label, message));
+                QStringLiteral("无法连接数据库服务器 %1：%2%3").arg(target.label, message, hint));
         }
         m_connected = true;
         m_sockets = loginSockets(socketsBefore, target.port);
@@ -899,8 +910,21 @@ QString UnsavablePassword(const QString& password) {
     const QString problem = UnsendableLoginValue(password);
     if (!problem.isEmpty())
         return problem;
-    if (FromAnsi(ToAnsi(password)) != password)
-        return QStringLiteral("密码中有 GBK 字符集以外的字符，config.ini 无法保存它，请换一个");
+    if (!isAscii(password))
+        return QStringLiteral("密码中不能有非 ASCII 字符（如中文）：数据库驱动 FreeTDS 以 UTF-8 "
+                              "发送密码，字符集不是 utf8 的服务器（cp936、eucgb、gb18030、big5 "
+                              "等）认不出它。请为统计用的登录设置只含 ASCII 字符的密码");
+    return QString();
+}
+
+QString UnsavableLoginName(const QString& userId) {
+    const QString problem = UnsendableLoginValue(userId);
+    if (!problem.isEmpty())
+        return problem;
+    if (!isAscii(userId))
+        return QStringLiteral("登录名中不能有非 ASCII 字符（如中文）：数据库驱动 FreeTDS 以 UTF-8 "
+                              "发送登录名，字符集不是 utf8 的服务器认不出它。请使用只含 ASCII "
+                              "字符的登录名");
     return QString();
 }
 

@@ -34,9 +34,12 @@ bool ParseServerAddress(const QString& dataSource, int defaultPort, ServerAddres
 // Why a password or login name cannot be passed to the driver ("" when it can): FreeTDS ends a
 // braced value at the first "};".
 QString UnsendableLoginValue(const QString& value);
-// Why a password cannot be saved for a login ("" when it can): what the driver cannot pass, and
-// characters outside GBK, the character set config.ini keeps the password in.
+// Why a password or login name cannot be saved ("" when it can): what the driver cannot pass,
+// and non-ASCII characters. FreeTDS sends a TDS 5.0 login's name and password as UTF-8 bytes and
+// names no character set in the login record, so a server whose character set is not utf8
+// compares other bytes than its own; ASCII is the same in all of them.
 QString UnsavablePassword(const QString& password);
+QString UnsavableLoginName(const QString& userId);
 
 // Runs the statement on the server that the parsed connection string names (keys lowercased,
 // as ParseConnectionString gives them). Throws EDatabaseError naming the server, never the

@@ -114,7 +114,7 @@ void TFrmTambrixSrv::btnSaveClick() {
         settings.database = edDatabase->text();
         // a value the driver cannot pass is refused here, not at every login; nothing is saved
         const QString problem = UnsavablePassword(settings.password).isEmpty()
-                                    ? UnsendableLoginValue(settings.userId)
+                                    ? UnsavableLoginName(settings.userId)
                                     : UnsavablePassword(settings.password);
         if (!problem.isEmpty())
             throw EDatabaseError(problem);

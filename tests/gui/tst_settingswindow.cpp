@@ -49,6 +49,8 @@ private slots:
     void otherSectionsKept();
     void enterSaves_data();
     void enterSaves();
+    void loginTheServerCannotTakeIsNotSaved_data();
+    void loginTheServerCannotTakeIsNotSaved();
     void closeWithoutSavingWritesNothing();
     void savesWhereTheReportsRead();
     void undecipherablePassword_data();
@@ -179,7 +181,7 @@ void TestSettingsWindow::saveAndReopen_data() {
     QTest::newRow("long password")
         << QStringList({"srv,5000", "tambrix", "sa", "a password that is longer than one block"});
     QTest::newRow("chinese and separators")
-        << QStringList({"图书馆;服务器", "库", "管理员", "密码;=\"'x"});
+        << QStringList({"图书馆;服务器", "库", "admin;=", "pw;={}\"'x"});
 }
 
 void TestSettingsWindow::saveAndReopen() {
@@ -254,6 +256,32 @@ void TestSettingsWindow::enterSaves() {
     QCOMPARE(reporter.infos, QStringList(QStringLiteral("温馨提示|保存成功！")));
     QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("sybase"), QStringLiteral("UserID")),
              QStringLiteral("reader"));
+}
+
+void TestSettingsWindow::loginTheServerCannotTakeIsNotSaved_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Chinese password") << "edPassword"
+                                      << "图书馆";
+    QTest::newRow("password with };") << "edPassword"
+                                      << "a};b";
+    QTest::newRow("Chinese login name") << "edUserID"
+                                        << "管理员";
+}
+
+void TestSettingsWindow::loginTheServerCannotTakeIsNotSaved() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    type(window, field.toUtf8().constData(), value);
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QVERIFY(reporter.infos.isEmpty());
+    QCOMPARE(reporter.errors.size(), 1);
+    QVERIFY2(!QFile::exists(iniPath()), "nothing saved");
+    QVERIFY2(findMdiChild(QStringLiteral("FrmTambrixSrv")),
+             "the window stays, with what was typed");
+    QCOMPARE(edit(window, field.toUtf8().constData()), value);
 }
 
 void TestSettingsWindow::closeWithoutSavingWritesNothing() {

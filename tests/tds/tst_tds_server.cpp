@@ -101,7 +101,9 @@ private slots:
 
     void passwords_data();
     void passwords();
-    void passwordTheDriverCannotTakeIsRefusedWhenSaved();
+    void loginValuesTheServerCannotTakeAreRefusedWhenSaved_data();
+    void loginValuesTheServerCannotTakeAreRefusedWhenSaved();
+    void nonAsciiPasswordOfAnOlderFileSaysWhyItFails();
     void wrongPassword();
     void refusedStatementNamesItsNumber_data();
     void refusedStatementNamesItsNumber();
@@ -305,6 +307,7 @@ void TestTdsServer::passwords_data() {
     QTest::newRow("blanks") << "  two  blanks  ";
     QTest::newRow("quotes") << "it's \"q\"";
     QTest::newRow("both quotes and semicolon") << "'\";x";
+    // refused when saved now; a file saved before still reaches a utf8 server
     QTest::newRow("non-ASCII") << "图书馆密码ü";
     QTest::newRow("longer than 30 bytes") << "0123456789012345678901234567890123456789";
 }
@@ -325,23 +328,57 @@ void TestTdsServer::passwords() {
     QVERIFY(server.log().first().value("accepted").toBool());
 }
 
-void TestTdsServer::passwordTheDriverCannotTakeIsRefusedWhenSaved() {
-    QVERIFY(!UnsendableLoginValue(QStringLiteral("a};b")).isEmpty());
-    QVERIFY(UnsendableLoginValue(QStringLiteral("a}b;")).isEmpty());
+void TestTdsServer::loginValuesTheServerCannotTakeAreRefusedWhenSaved_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("password with };") << "--password-stdin"
+                                      << "a};b"
+                                      << "};";
+    QTest::newRow("Chinese password") << "--password-stdin"
+                                      << "图书馆"
+                                      << "ASCII";
+    QTest::newRow("password outside GBK") << "--password-stdin"
+                                          << "Straße"
+                                          << "ASCII";
+    QTest::newRow("login name with };") << "--user"
+                                        << "x};y"
+                                        << "};";
+    QTest::newRow("Chinese login name") << "--user"
+                                        << "统计"
+                                        << "ASCII";
+}
+
+void TestTdsServer::loginValuesTheServerCannotTakeAreRefusedWhenSaved() {
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("config.ini"));
-    const ToolRun r =
-        RunTool({"config", "set", "--config", ini, "--password-stdin"}, QByteArray("a};b\n"));
+    const bool password = option == QLatin1String("--password-stdin");
+    QStringList args{"config", "set", "--config", ini, option};
+    if (!password)
+        args << value;
+    const ToolRun r = RunTool(args, password ? (value + QLatin1Char('\n')).toUtf8() : QByteArray());
     QVERIFY(r.exitCode != 0);
-    QVERIFY2(r.err.contains(QStringLiteral("};")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(why), qPrintable(r.err));
     QVERIFY(!QFile::exists(ini));
-    // config.ini keeps passwords in GBK: what it cannot hold is refused as well
-    QVERIFY(!UnsavablePassword(QStringLiteral("Straße")).isEmpty());
-    QVERIFY(UnsavablePassword(QStringLiteral("图书馆ü")).isEmpty());
-    const ToolRun g = RunTool({"config", "set", "--config", ini, "--password-stdin"},
-                              QStringLiteral("Straße\n").toUtf8());
-    QVERIFY(g.exitCode != 0);
-    QVERIFY(!QFile::exists(ini));
+    // what the driver can pass is sent at login time; the rest is refused at saving only
+    QCOMPARE(UnsendableLoginValue(value).isEmpty(), why != QLatin1String("};"));
+    QVERIFY(!(password ? UnsavablePassword(value) : UnsavableLoginName(value)).isEmpty());
+}
+
+void TestTdsServer::nonAsciiPasswordOfAnOlderFileSaysWhyItFails() {
+    // FreeTDS sends the password as UTF-8; a cp936 server compares its own bytes
+    QJsonObject s = Scenario(QStringLiteral("cp936"));
+    const QString password = QStringLiteral("图书馆密码");
+    s.insert(QStringLiteral("password"), password);
+    TdsServer server(s);
+    QVERIFY(server.start());
+    const QString m = failure(ServerConnection(server.dataSource(), password), "select 1");
+    QVERIFY2(m.contains(QStringLiteral("Login failed")), qPrintable(m));
+    QVERIFY2(m.contains(QStringLiteral("非 ASCII")), qPrintable(m));
+    QVERIFY(!m.contains(password));
 }
 
 void TestTdsServer::wrongPassword() {
