@@ -68,7 +68,13 @@ bool readWholeFile(const QString& name, QString* text, QString* error) {
         *error = QStringLiteral("Cannot read %1: %2").arg(name, f.errorString());
         return false;
     }
-    QByteArray bytes = f.readAll();
+    // a statement file is small: a device or a huge file is refused, not read into memory
+    constexpr qint64 kMaxStatementBytes = 1 << 20;
+    QByteArray bytes = f.read(kMaxStatementBytes + 1);
+    if (bytes.size() > kMaxStatementBytes) {
+        *error = QStringLiteral("Cannot read %1: larger than 1 MiB, not a statement").arg(name);
+        return false;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     *text = QString::fromUtf8(bytes);

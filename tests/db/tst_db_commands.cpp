@@ -287,6 +287,8 @@ void TestDbCommands::sqlErrors_data() {
     QTest::newRow("stray argument") << QStringList{"sql", "select 1"} << 2 << "unexpected argument";
     QTest::newRow("missing file") << QStringList{"sql", "--file", "/nonexistent.sql"} << 1
                                   << "Cannot read /nonexistent.sql";
+    QTest::newRow("endless device")
+        << QStringList{"sql", "--file", "/dev/zero"} << 1 << "larger than 1 MiB";
     QTest::newRow("empty") << QStringList{"sql", "--statement", "  "} << 1
                            << "The statement is empty";
     QTest::newRow("unknown table") << QStringList{"sql", "--statement", "select * from C_Loans"}
