@@ -4,6 +4,21 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Run from cron or a service, a session has no XDG_RUNTIME_DIR; Qt then says which folder it
+// uses instead, on every run. Headless commands have no use for that folder, and a monthly job
+// should not mail the line to IT: it is dropped, everything else passes.
+void headlessMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    g_qtMessages(type, context, text);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc <= 1)
         return RunGui(argc, argv);
@@ -13,6 +28,7 @@ int main(int argc, char** argv) {
     if (CommandLineNeedsGraphics(args)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_qtMessages = qInstallMessageHandler(headlessMessages);
         QGuiApplication app(argc, argv);
         return RunCommandLine(QCoreApplication::arguments().mid(1));
     }

@@ -68,7 +68,7 @@ private:
 
 class ProgressLine {
 public:
-    ProgressLine() : m_enabled(isatty(STDERR_FILENO) == 1) {}
+    ProgressLine() : m_enabled(CliProgressWanted()) {}
 
     void row(BatchActivity activity, int row, int lastRow) {
         if (!m_enabled)

@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 bool g_outputFailed = false;
 } // namespace
@@ -38,6 +44,14 @@ void CliError(const QString& text) {
     if (!text.endsWith(QLatin1Char('\n')))
         std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+bool CliProgressWanted() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 CliCommand::CliCommand(const QString& usage, const QString& summary)

@@ -17,6 +17,9 @@ bool CliPrintBytes(const QByteArray& bytes);
 void CliError(const QString& text);
 // True once a write to standard output has failed.
 bool CliOutputFailed();
+// Whether standard error is a terminal: progress is shown only there, so that a job run from
+// cron or a timer prints nothing unless it fails.
+bool CliProgressWanted();
 
 // Options of one command: "--name value", "--name=value" and flags; --help on every level.
 class CliCommand {

@@ -143,7 +143,10 @@ int CmdPack(const QStringList& args) {
     cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
                   QStringLiteral("the workbook to write (.xlsx), required"));
     AddConfigOption(cmd);
-    cmd.addNote(QStringLiteral("Progress goes to standard error, one line per sheet."));
+    cmd.addNote(
+        QStringLiteral("On a terminal, progress goes to standard error, one line per sheet; "
+                       "run from cron or a timer, the command prints nothing unless it "
+                       "fails."));
     const int parsed = cmd.parse(args);
     if (parsed >= 0)
         return parsed;
@@ -171,18 +174,24 @@ int CmdPack(const QStringList& args) {
     if (path.isEmpty())
         return cmd.usageError(QStringLiteral("pack needs --output FILE.xlsx"));
 
+    const bool progress = CliProgressWanted();
     QElapsedTimer total, step;
     total.start();
-    WriteStatisticsPack(from, to, path, [&step](int index, int count, const QString& name, qint64) {
-        if (index > 0)
-            CliError(QStringLiteral("  %1 ms\n").arg(step.elapsed()));
-        CliError(index < count ? QStringLiteral("[%1/%2] %3 …").arg(index + 1).arg(count).arg(name)
-                               : QStringLiteral("writing the workbook …"));
-        step.start();
-    });
-    CliError(QStringLiteral("  %1 ms\ndone in %2 ms: %3\n")
-                 .arg(step.elapsed())
-                 .arg(total.elapsed())
-                 .arg(path));
+    WriteStatisticsPack(
+        from, to, path, [&step, progress](int index, int count, const QString& name, qint64) {
+            if (!progress)
+                return;
+            if (index > 0)
+                CliError(QStringLiteral("  %1 ms\n").arg(step.elapsed()));
+            CliError(index < count
+                         ? QStringLiteral("[%1/%2] %3 …").arg(index + 1).arg(count).arg(name)
+                         : QStringLiteral("writing the workbook …"));
+            step.start();
+        });
+    if (progress)
+        CliError(QStringLiteral("  %1 ms\ndone in %2 ms: %3\n")
+                     .arg(step.elapsed())
+                     .arg(total.elapsed())
+                     .arg(path));
     return kExitOk;
 }

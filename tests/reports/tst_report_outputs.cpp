@@ -264,10 +264,13 @@ void TestReportOutputs::packStoppedWritesNothing() {
 void TestReportOutputs::pack() {
     const QString path = demo.dir.filePath(QStringLiteral("pack.xlsx"));
     const QStringList period{"--from", "2026-05-01", "--to", "2026-05-31"};
-    const ToolRun r =
-        RunTool(QStringList{"pack", "--output", path} + period + config(), {}, demoToday());
+    QProcessEnvironment env = demoToday();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const ToolRun r = RunTool(QStringList{"pack", "--output", path} + period + config(), {}, env);
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.err.contains(QStringLiteral("[1/19]")));
+    // not on a terminal (as from cron): nothing printed when all goes well
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     const QJsonObject book = readBack(path);
     QStringList titles;
     for (const QJsonValue& s : book[QStringLiteral("sheets")].toArray())
