@@ -139,30 +139,23 @@ void ReportWindow::FormClose() {
 }
 
 void ReportWindow::btnExportClick() {
-    // Saved under the caption and the period shown, e.g. 按借还日期分类_2026-11-13至2026-12-13.
-    QString name = windowTitle();
-    if (deStartDate && deEndDate)
-        name += QStringLiteral("_") + deStartDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
-                QStringLiteral("至") + deEndDate->date().toString(QStringLiteral("yyyy-MM-dd"));
-    ExportReportToExcel(DocumentOfRun(m_run, windowTitle(), period()), this, name);
-}
-
-QString ReportWindow::period() const {
-    if (deStartDate && deEndDate)
-        return PeriodText(deStartDate->date(), deEndDate->date());
-    return QStringLiteral("截至 ") + CurrentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // Saved under what the rows are of, not what the inputs say now, e.g.
+    // 按借还日期分类_借书_按月份_2026-11-13至2026-12-13.
+    ExportReportToExcel(DocumentOfRun(m_run, windowTitle()), this,
+                        m_run.shownFileName(windowTitle()));
 }
 
 void ReportWindow::refreshChart() {
     m_chartPending = false;
     if (!m_chartView)
         return;
-    m_chartView->setData(MakeChartData(m_run.grid(), windowTitle(), period()));
+    m_chartView->setData(
+        MakeChartData(m_run.grid(), m_run.shownTitle(windowTitle()), m_run.shownPeriod()));
     m_tabs->setTabEnabled(1, GridHasChart(m_run.grid()));
 }
 
 void ReportWindow::exportPdf(const QString& path) {
-    WriteReportPdf(DocumentOfRun(m_run, windowTitle(), period()), path);
+    WriteReportPdf(DocumentOfRun(m_run, windowTitle()), path);
 }
 
 QHBoxLayout* ReportWindow::addTopRow() {
@@ -220,9 +213,10 @@ void ReportWindow::addGrid() {
     m_gridView->addAction(pdf); // the grid's context menu shows it after 导出Excel
     connect(pdf, &QAction::triggered, this, [this] {
         RunGuarded([this] {
-            const QString path = QFileDialog::getSaveFileName(
-                this, QStringLiteral("导出PDF"), windowTitle() + QStringLiteral(".pdf"),
-                QStringLiteral("PDF (*.pdf)"));
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"),
+                                                              m_run.shownFileName(windowTitle()) +
+                                                                  QStringLiteral(".pdf"),
+                                                              QStringLiteral("PDF (*.pdf)"));
             if (!path.isEmpty())
                 exportPdf(path);
         });

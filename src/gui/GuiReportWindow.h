@@ -51,8 +51,6 @@ public:
     GridView* gridView() const { return m_gridView; }
     // The chart of the result, on the tab "图表" beside the grid's tab "表格".
     ReportChartView* chartView() const { return m_chartView; }
-    // The period the result covers: the date range, or the day of the present state.
-    QString period() const;
     // Redraws the chart from the grid as it stands (also done after each change of the grid).
     void refreshChart();
     // "导出PDF": the result as a PDF file at path.

@@ -2,18 +2,18 @@
 
 #include <QLocale>
 
-ReportDocument DocumentOfRun(const ReportRun& run, const QString& title, const QString& period) {
+ReportDocument DocumentOfRun(const ReportRun& run, const QString& caption) {
     ReportDocument doc;
     doc.grid = &run.grid();
-    doc.title = title;
-    doc.period = period;
+    doc.title = run.shownTitle(caption);
+    doc.period = run.shownPeriod();
     doc.kinds = run.shape().columnKinds;
     for (int i = 0; i < run.totalCount(); ++i) {
         const TotalSpec& spec = run.shape().totals[static_cast<size_t>(i)];
         doc.totals.append({spec.caption, run.totalText(i), spec.kind});
     }
     doc.notes = run.summaryLines();
-    doc.chart = MakeChartData(run.grid(), title, period);
+    doc.chart = MakeChartData(run.grid(), doc.title, doc.period);
     return doc;
 }
 

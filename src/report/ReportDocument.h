@@ -36,8 +36,9 @@ struct ReportDocument {
     }
 };
 
-// The document of a finished run.
-ReportDocument DocumentOfRun(const ReportRun& run, const QString& title, const QString& period);
+// The document of a finished run: titled with the caption and the choices of the rows' job,
+// for the period of those rows.
+ReportDocument DocumentOfRun(const ReportRun& run, const QString& caption);
 
 // The number a total's text stands for ("1,234.50" → 1234.5); false when it is none.
 bool TotalValue(const QString& text, double* value);

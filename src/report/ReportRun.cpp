@@ -5,6 +5,7 @@
 #include "core/Reporter.h"
 #include "core/StringHelper.h"
 #include "db/QueryResult.h"
+#include "report/ChartData.h"
 #include "report/SGridHelper.h"
 
 #include <QLocale>
@@ -68,7 +69,37 @@ void ReportRun::run(const ReportJob& job, QueryControl* control) {
     QueryPtr result = OpenQuery(SybaseKind(), job.statement(), control);
     if (control)
         control->throwIfCancelled();
+    setShown(job);
     show(*result);
+}
+
+void ReportRun::setShown(const ReportJob& job) {
+    m_shownChoices = job.choices;
+    m_shownFrom = job.from;
+    m_shownTo = job.to;
+    m_shownDay = CurrentDate();
+}
+
+QString ReportRun::shownTitle(const QString& caption) const {
+    return m_shownChoices.isEmpty() ? caption : caption + QLatin1Char(' ') + m_shownChoices;
+}
+
+QString ReportRun::shownPeriod() const {
+    if (m_shownFrom.isValid() && m_shownTo.isValid())
+        return PeriodText(m_shownFrom, m_shownTo);
+    const QDate day = m_shownDay.isValid() ? m_shownDay : CurrentDate();
+    return QStringLiteral("截至 ") + day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString ReportRun::shownFileName(const QString& caption) const {
+    QString name = caption;
+    if (!m_shownChoices.isEmpty())
+        name +=
+            QLatin1Char('_') + QString(m_shownChoices).replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (m_shownFrom.isValid() && m_shownTo.isValid())
+        name += QLatin1Char('_') + m_shownFrom.toString(QStringLiteral("yyyy-MM-dd")) +
+                QStringLiteral("至") + m_shownTo.toString(QStringLiteral("yyyy-MM-dd"));
+    return name;
 }
 
 bool ReportRun::start(const ReportJob& job) {
@@ -80,9 +111,10 @@ bool ReportRun::start(const ReportJob& job) {
     const QMap<int, QString> pendingBefore = m_pendingHeaders;
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
-    startQuery(job.statement(), [this](QueryPtr result, std::exception_ptr error) {
+    startQuery(job.statement(), [this, job](QueryPtr result, std::exception_ptr error) {
         if (error)
             std::rethrow_exception(error);
+        setShown(job);
         show(*result);
     });
     // A stopped run puts back the headers it wrote.

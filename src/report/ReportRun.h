@@ -76,6 +76,11 @@ struct ReportShape {
 struct ReportJob {
     QStringList headers;
     QStringList lines;
+    // What the rows will be of, for titles and file names: the words of the choices made
+    // ("借书 按月份"; empty when there are none) and the date range (invalid when none).
+    QString choices = QString();
+    QDate from = QDate();
+    QDate to = QDate();
     QString statement() const; // the lines joined with CR LF
 };
 
@@ -90,6 +95,15 @@ public:
     const ReportShape& shape() const { return m_shape; }
     ResultGrid& grid() { return m_grid; }
     const ResultGrid& grid() const { return m_grid; }
+
+    // What the rows shown are of, whatever the inputs say now: the caption with the choices of
+    // their job ("按借还日期分类 借书 按月份"), their period ("2026-11-01 至 2026-11-30", or
+    // "截至 " and the day they were fetched) and a file name of both
+    // ("按借还日期分类_借书_按月份_2026-11-01至2026-11-30"). Before any rows: the caption and
+    // today.
+    QString shownTitle(const QString& caption) const;
+    QString shownPeriod() const;
+    QString shownFileName(const QString& caption) const;
 
     int totalCount() const { return static_cast<int>(m_totals.size()); }
     QString totalText(int index) const;
@@ -144,12 +158,15 @@ private:
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();
+    void setShown(const ReportJob& job);
 
     ReportShape m_shape;
     ResultGrid m_grid;
     QStringList m_totals;
     QStringList m_summary;
     QMap<int, QString> m_pendingHeaders;
+    QString m_shownChoices; // of the job whose rows are shown
+    QDate m_shownFrom, m_shownTo, m_shownDay;
     std::unique_ptr<StatementTask> m_task;
     QueryDone m_done;
     bool m_restoreHeaders = false;      // a run's start() wrote headers

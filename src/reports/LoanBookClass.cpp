@@ -28,7 +28,7 @@ ReportShape LoanBookClassShape() {
 }
 
 ReportJob LoanBookClassJob(const QDate& start, const QDate& end) {
-    return {QStringList(), LoanBookClassStatement(start, end)};
+    return {QStringList(), LoanBookClassStatement(start, end), QString(), start, end};
 }
 
 namespace {

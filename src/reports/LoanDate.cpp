@@ -54,7 +54,11 @@ ReportShape LoanDateShape() {
 }
 
 ReportJob LoanDateJob(LoanEvent event, DateGroup group, const QDate& start, const QDate& end) {
-    return {LoanDateHeaders(group), LoanDateStatement(event, group, start, end)};
+    const QString groupWords = group == DateGroup::Weekday ? QStringLiteral("按星期")
+                               : group == DateGroup::Hour  ? QStringLiteral("按小时")
+                                                           : QStringLiteral("按月份");
+    return {LoanDateHeaders(group), LoanDateStatement(event, group, start, end),
+            LoanEventWords(event) + QLatin1Char(' ') + groupWords, start, end};
 }
 
 namespace {

@@ -42,7 +42,8 @@ ReportShape LoanDepartmentShape() {
 
 ReportJob LoanDepartmentJob(LoanEvent event, const QDate& start, const QDate& end,
                             const QString& rankLine) {
-    return {QStringList(), LoanDepartmentStatement(event, start, end, rankLine)};
+    return {QStringList(), LoanDepartmentStatement(event, start, end, rankLine),
+            LoanEventWords(event), start, end};
 }
 
 namespace {

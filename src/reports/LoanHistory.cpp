@@ -33,7 +33,8 @@ ReportShape LoanHistoryShape() {
 }
 
 ReportJob LoanHistoryJob(LoanEvent event, const QDate& start, const QDate& end) {
-    return {QStringList(), LoanHistoryStatement(event, start, end)};
+    return {QStringList(), LoanHistoryStatement(event, start, end), LoanEventWords(event), start,
+            end};
 }
 
 namespace {

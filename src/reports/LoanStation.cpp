@@ -39,7 +39,8 @@ ReportShape LoanStationShape() {
 }
 
 ReportJob LoanStationJob(LoanEvent event, const QDate& start, const QDate& end) {
-    return {LoanStationHeaders(event), LoanStationStatement(event, start, end)};
+    return {LoanStationHeaders(event), LoanStationStatement(event, start, end),
+            LoanEventWords(event), start, end};
 }
 
 namespace {

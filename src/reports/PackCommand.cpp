@@ -92,8 +92,7 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
         auto run = std::make_unique<ReportRun>(entry->shape());
         run->prepare();
         run->run(entry->job(options), control);
-        ReportDocument doc =
-            DocumentOfRun(*run, ReportTitle(*entry, options), ReportPeriod(*entry, options));
+        ReportDocument doc = DocumentOfRun(*run, entry->title);
         doc.sheetName = s.sheetName;
         documents.append(doc);
         runs.push_back(std::move(run));

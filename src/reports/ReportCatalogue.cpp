@@ -167,38 +167,3 @@ QString RankOptionFilterLine(const ReportOptions& options) {
 }
 
 // ---- titles ----------------------------------------------------------------------------------
-
-namespace {
-QString choiceWords(const QString& value) {
-    static const QHash<QString, QString> words = {
-        {QStringLiteral("loan"), QStringLiteral("借书")},
-        {QStringLiteral("return"), QStringLiteral("还书")},
-        {QStringLiteral("out"), QStringLiteral("未还")},
-        {QStringLiteral("month"), QStringLiteral("按月份")},
-        {QStringLiteral("weekday"), QStringLiteral("按星期")},
-        {QStringLiteral("hour"), QStringLiteral("按小时")},
-    };
-    return words.value(value, value);
-}
-
-bool hasOption(const ReportEntry& entry, const QString& name) {
-    for (const ReportOption& o : entry.options)
-        if (o.name == name)
-            return true;
-    return false;
-}
-} // namespace
-
-QString ReportTitle(const ReportEntry& entry, const ReportOptions& options) {
-    QString title = entry.title;
-    for (const ReportOption& o : entry.options)
-        if (o.kind == OptionKind::Choice)
-            title += QLatin1Char(' ') + choiceWords(options.value(o.name));
-    return title;
-}
-
-QString ReportPeriod(const ReportEntry& entry, const ReportOptions& options) {
-    if (hasOption(entry, QStringLiteral("from")))
-        return PeriodText(options.date(QStringLiteral("from")), options.date(QStringLiteral("to")));
-    return QStringLiteral("截至 ") + CurrentDate().toString(QStringLiteral("yyyy-MM-dd"));
-}

@@ -76,10 +76,3 @@ ReportOption EventOption(const QStringList& choices);
 ReportOption RankOption();
 // The reader-type filter line for --rank (empty when not given).
 QString RankOptionFilterLine(const ReportOptions& options);
-
-// The title of a report run with these options: the report's name and, when an option changes
-// what is counted or how, its choice in words ("按借还日期分类 借书 按星期").
-QString ReportTitle(const ReportEntry& entry, const ReportOptions& options);
-// The period of the run: "2024-03-01 至 2024-03-31" for a report over dates, else the day of
-// the present state it shows ("截至 2024-03-31").
-QString ReportPeriod(const ReportEntry& entry, const ReportOptions& options);

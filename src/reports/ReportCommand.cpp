@@ -104,7 +104,5 @@ int CmdReport(const QStringList& args) {
         InterruptWatch interrupt([&control] { control.cancel(); });
         run.run(job, &control);
     }
-    return WriteReportResult(
-        DocumentOfRun(run, ReportTitle(*entry, options), ReportPeriod(*entry, options)),
-        totalsText(run), output);
+    return WriteReportResult(DocumentOfRun(run, entry->title), totalsText(run), output);
 }

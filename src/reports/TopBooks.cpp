@@ -31,7 +31,7 @@ ReportShape TopBooksShape() {
 }
 
 ReportJob TopBooksJob(const QDate& start, const QDate& end) {
-    return {QStringList(), TopBooksStatement(start, end)};
+    return {QStringList(), TopBooksStatement(start, end), QString(), start, end};
 }
 
 namespace {

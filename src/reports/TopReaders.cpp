@@ -31,7 +31,7 @@ ReportShape TopReadersShape() {
 }
 
 ReportJob TopReadersJob(const QDate& start, const QDate& end) {
-    return {QStringList(), TopReadersStatement(start, end)};
+    return {QStringList(), TopReadersStatement(start, end), QString(), start, end};
 }
 
 namespace {

@@ -6,12 +6,14 @@
 
 #include "common/DemoFixture.h"
 #include "gui/GuiChartView.h"
+#include "gui/GuiExport.h"
 #include "gui/GuiGridView.h"
 #include "gui/GuiReportWindow.h"
 #include "report/ResultGrid.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -48,6 +50,7 @@ private slots:
     void emptyResultEmptyChart();
     void listHasNoChart();
     void pdfFromTheGridMenu();
+    void titlesNameTheRowsShownNotTheInputs();
 };
 
 void TestGuiReportChart::keysInTheirOrder_data() {
@@ -163,6 +166,43 @@ void TestGuiReportChart::pdfFromTheGridMenu() {
     QVERIFY(text.contains(QStringLiteral("总计: ") + control<QLabel>(w, "lblTotal")->text()));
     const ResultGrid& grid = *view->grid();
     QVERIFY(text.contains(grid.cell(1, grid.rowCount() - 1)));
+}
+
+void TestGuiReportChart::titlesNameTheRowsShownNotTheInputs() {
+    // Returns by weekday are shown; then the inputs change without a new run. The chart and the
+    // exported file still say what the rows are of.
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还日期分类"), QStringLiteral("FrmLoanDate"));
+    QVERIFY(w);
+    auto* start = control<QDateEdit>(w, "deStartDate");
+    auto* end = control<QDateEdit>(w, "deEndDate");
+    const QString period = start->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(" 至 ") +
+                           end->date().toString(QStringLiteral("yyyy-MM-dd"));
+    control<QRadioButton>(w, "rbWeek")->click();
+    clickAndWait(w, QStringLiteral("btnRetu"));
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    control<QRadioButton>(w, "rbMonth")->click();
+    start->setDate(start->date().addYears(-1));
+
+    const QString title = chart(w)->chart()->title();
+    QVERIFY2(title.contains(QStringLiteral("按借还日期分类 还书 按星期")), qPrintable(title));
+    QVERIFY2(title.contains(period), qPrintable(title));
+
+    QString suggested;
+    SetWorkbookOpener([](const QString&) { return false; });
+    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
+        suggested = s;
+        return QString();
+    });
+    control<QPushButton>(w, "btnExport")->click();
+    SetSaveAsChooser(nullptr);
+    SetWorkbookOpener([](const QString&) { return true; });
+    QString expected =
+        QStringLiteral("按借还日期分类_还书_按星期_") + period + QStringLiteral(".xlsx");
+    expected.replace(QStringLiteral(" 至 "), QStringLiteral("至"));
+    QCOMPARE(QFileInfo(suggested).fileName(), expected);
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)
