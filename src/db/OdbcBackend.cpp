@@ -299,6 +299,7 @@ struct Login {
     std::condition_variable finished;
     bool done = false;
     bool abandoned = false;
+    bool stopped = false; // the user stopped the statement while it logged in
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLRETURN rc = SQL_ERROR;
@@ -320,7 +321,8 @@ void freeHandles(SQLHENV env, SQLHDBC dbc, bool connected) {
 
 class Connection {
 public:
-    explicit Connection(const Target& target) : m_target(target) {
+    // control (may be null): the user's stop also ends a login that waits for the server.
+    Connection(const Target& target, QueryControl* control) : m_target(target) {
         auto login = std::make_shared<Login>();
         // The wide form: the driver reads the text as UTF-16 and passes non-ASCII values on
         // in the client character set, not as ISO-8859-1.
@@ -377,9 +379,19 @@ public:
             login->finished.notify_all();
         }).detach();
 
+        const AbortActionScope stop(control, [login] {
+            {
+                std::lock_guard<std::mutex> guard(login->mutex);
+                login->stopped = true;
+            }
+            login->finished.notify_all();
+        });
         std::unique_lock<std::mutex> lock(login->mutex);
         const auto done = [&] { return login->done; };
-        if (!login->finished.wait_for(lock, std::chrono::seconds(target.loginTimeout), done)) {
+        const auto doneOrStopped = [&] { return login->done || login->stopped; };
+        if (!login->finished.wait_for(lock, std::chrono::seconds(target.loginTimeout),
+                                      doneOrStopped) ||
+            !login->done) {
             lock.unlock();
             releaseLoginSockets(socketsBefore, target.port);
             lock.lock();
@@ -390,6 +402,8 @@ public:
             } else {
                 login->abandoned = true; // the login thread cleans up if it ever returns
             }
+            if (login->stopped)
+                throw EQueryCancelled(QStringLiteral("查询已停止"));
             throw EDatabaseError(
                 QStringLiteral("无法连接数据库服务器 %1：登录在 %2 秒内没有应答（Connect Timeout）")
                     .arg(target.label)
@@ -779,11 +793,13 @@ QueryPtr runStatement(const Connection& conn, const QString& statement, QueryCon
     Statement stmt(conn);
     // The driver's cancel may be called from another thread while the statement runs.
     SQLHSTMT const handle = stmt.get();
-    const AbortActionScope abort(control, [handle] { SQLCancel(handle); });
     const std::vector<int> sockets = conn.sockets();
     QueryDeadline deadline(
         conn.target().commandTimeout, [handle] { SQLCancel(handle); },
         [sockets] { shutdownSockets(sockets); });
+    // The user's stop takes the deadline's course at once: the driver's cancel, and should the
+    // server not answer it, the connection cut.
+    const AbortActionScope abort(control, [&deadline] { deadline.stopNow(); });
     Run run{stmt, control, deadline, conn.wide(), ServerText()};
     if (conn.target().dialect == Dialect::Sybase) {
         execute(run, QLatin1String(kSessionSettings));
@@ -1008,7 +1024,7 @@ QueryPtr ExecuteOnOdbc(const QHash<QString, QString>& connection, const QString&
     if (!IsReadOnlyBatch(statement, &offending))
         throw EDatabaseError(QStringLiteral("只向图书馆数据库发送读取数据的语句；已拒绝：%1")
                                  .arg(offending.left(200)));
-    Connection conn(target);
+    Connection conn(target, control);
     if (control)
         control->throwIfCancelled();
     return runStatement(conn, statement, control);

@@ -43,8 +43,7 @@ QueryDeadline::QueryDeadline(int seconds, std::function<void()> abort,
                              std::function<void()> release)
     : m_seconds(seconds), m_abort(std::move(abort)), m_release(std::move(release)),
       m_last(std::chrono::steady_clock::now().time_since_epoch().count()) {
-    if (m_seconds > 0)
-        m_thread = std::thread([this] { watch(); });
+    m_thread = std::thread([this] { watch(); });
 }
 
 QueryDeadline::~QueryDeadline() {
@@ -61,19 +60,37 @@ void QueryDeadline::touch() {
     m_last.store(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
+void QueryDeadline::stopNow() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_finished || m_stopped)
+            return;
+        m_stopped = true;
+    }
+    m_wake.notify_all();
+}
+
 void QueryDeadline::watch() {
     using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto woken = [this] { return m_finished || m_stopped; };
+    const auto due = [this] {
+        return Clock::time_point(Clock::duration(m_last.load())) + std::chrono::seconds(m_seconds);
+    };
     for (;;) {
-        const Clock::time_point due =
-            Clock::time_point(Clock::duration(m_last.load())) + std::chrono::seconds(m_seconds);
-        if (m_wake.wait_until(lock, due, [this] { return m_finished; }))
+        if (m_seconds > 0)
+            m_wake.wait_until(lock, due(), woken);
+        else
+            m_wake.wait(lock, woken);
+        if (m_finished)
             return;
-        if (Clock::now() >=
-            Clock::time_point(Clock::duration(m_last.load())) + std::chrono::seconds(m_seconds))
+        if (m_stopped)
             break;
+        if (Clock::now() >= due()) {
+            m_expired.store(true);
+            break;
+        }
     }
-    m_expired.store(true);
     if (m_abort)
         m_abort();
     if (m_wake.wait_for(lock, std::chrono::seconds(kReleaseSeconds), [this] { return m_finished; }))

@@ -67,7 +67,8 @@ public:
     static constexpr int kDefaultSeconds = 30;
     static constexpr int kReleaseSeconds = 3;
 
-    // seconds <= 0: no deadline. The actions run on the deadline's own thread.
+    // seconds <= 0: no deadline (stopNow() still works). The actions run on the deadline's own
+    // thread.
     QueryDeadline(int seconds, std::function<void()> abort, std::function<void()> release = {});
     ~QueryDeadline(); // after it returns, no action is running or will run
     QueryDeadline(const QueryDeadline&) = delete;
@@ -75,6 +76,9 @@ public:
 
     // Something came from the server: the deadline counts again from now.
     void touch();
+    // The user's stop: the abort action at once, and the release action should the statement
+    // still not return some seconds later. Not an expiry. Any thread; a no-op once finished.
+    void stopNow();
     bool expired() const { return m_expired.load(); }
     int seconds() const { return m_seconds; }
 
@@ -89,5 +93,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_finished = false;
+    bool m_stopped = false;
     std::thread m_thread;
 };

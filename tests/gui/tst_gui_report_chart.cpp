@@ -186,9 +186,9 @@ void TestGuiReportChart::titlesNameTheRowsShownNotTheInputs() {
     control<QRadioButton>(w, "rbMonth")->click();
     start->setDate(start->date().addYears(-1));
 
-    const QString title = chart(w)->chart()->title();
-    QVERIFY2(title.contains(QStringLiteral("按借还日期分类 还书 按星期")), qPrintable(title));
-    QVERIFY2(title.contains(period), qPrintable(title));
+    // the chart follows the grid once the events are processed
+    QTRY_VERIFY(chart(w)->chart()->title().contains(QStringLiteral("按借还日期分类 还书 按星期")));
+    QVERIFY(chart(w)->chart()->title().contains(period));
 
     QString suggested;
     SetWorkbookOpener([](const QString&) { return false; });

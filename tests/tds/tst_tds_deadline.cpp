@@ -4,11 +4,14 @@
 
 #include "TdsServer.h"
 #include "common/DemoFixture.h"
+#include "common/RunTool.h"
 #include "core/Errors.h"
 #include "db/DbBackend.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -44,6 +47,8 @@ private slots:
     void stalledStatement();
     void stalledStatementWithTheDefaultDeadline();
     void embeddedEngineStatementPastTheDeadline();
+    void ctrlCStopsTheRunningStatement_data();
+    void ctrlCStopsTheRunningStatement();
 };
 
 void TestTdsDeadline::stalledLogin() {
@@ -117,6 +122,51 @@ void TestTdsDeadline::embeddedEngineStatementPastTheDeadline() {
     QVERIFY2(o.ms >= 1900 && o.ms < 8000, qPrintable(QString::number(o.ms)));
     QVERIFY2(o.message.contains(QStringLiteral("CommandTimeout")), qPrintable(o.message));
     QVERIFY(!o.cancelled);
+}
+
+void TestTdsDeadline::ctrlCStopsTheRunningStatement_data() {
+    QTest::addColumn<QString>("stall");
+    QTest::addColumn<int>("events"); // what the server has logged when Ctrl-C comes
+    QTest::newRow("on the statement") << "statement" << 4; // login, session, charset, report
+    QTest::newRow("at the login") << "login" << 1;
+}
+
+void TestTdsDeadline::ctrlCStopsTheRunningStatement() {
+    // The server never answers, not even the cancel; Ctrl-C ends the report at once, long
+    // before the deadlines (30 s for a statement, 60 s for a login), with the stop message
+    // and a failure exit code.
+    QFETCH(QString, stall);
+    QFETCH(int, events);
+    const QStringList report{"report", "loan-book-class", "--from", "2026-11-01",
+                             "--to",   "2026-11-30"};
+    const ToolRun text = RunTool(report + QStringList{"--sql"});
+    QCOMPARE(text.exitCode, 0);
+    QJsonObject a = Answer(text.out.trimmed(), {{"n", "int"}}, {{1}});
+    QJsonObject s = Scenario(QStringLiteral("cp936"), {a});
+    if (stall == QLatin1String("statement")) {
+        a.insert(QStringLiteral("stall"), true);
+        s = Scenario(QStringLiteral("cp936"), {a});
+    } else {
+        s.insert(QStringLiteral("stall"), stall);
+    }
+    TdsServer server(s);
+    QVERIFY(server.start());
+    const QString ini = ServerConfig(server.dir(), server.dataSource());
+
+    QProcess p;
+    p.start(QStringLiteral(TAMBRIX_BIN), report + QStringList{"--config", ini});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().size() >= events, 15000);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+    QVERIFY(p.waitForFinished(15000));
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("查询已停止")), qPrintable(err));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTdsDeadline)
