@@ -44,10 +44,13 @@ for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libodbc libxlsxwrite
   libzip libfreexl libssl libsqlite3 libc6 tdsodbc fonts-noto-cjk qt6-qpa-plugins; do
   grep -Eq "(^|, )${dep}[^,]*" <<<"$DEPENDS" || fail "Depends lacks $dep"
 done
+grep -q fonts-wqy-microhei <<<"$(dpkg-deb -f "$DEB" Recommends)" ||
+  fail "Recommends lacks fonts-wqy-microhei"
 dpkg-deb -c "$DEB" | awk '{print $6}' >"$SCRATCH/files"
 for f in ./usr/bin/tambrix-stats ./usr/share/applications/tambrix-stats.desktop \
   ./usr/share/icons/hicolor/scalable/apps/tambrix-stats.svg \
-  ./usr/share/man/man1/tambrix-stats.1.gz ./usr/share/doc/tambrix-stats/README.md; do
+  ./usr/share/man/man1/tambrix-stats.1.gz ./usr/share/doc/tambrix-stats/README.md \
+  ./usr/share/doc/tambrix-stats/copyright; do
   grep -qxF "$f" "$SCRATCH/files" || fail "the package lacks $f"
 done
 if grep -q 'config\.ini$\|\.sqlite$' "$SCRATCH/files"; then
@@ -61,6 +64,10 @@ PROGRAM="$ROOT/usr/bin/tambrix-stats"
 zcat "$ROOT/usr/share/man/man1/tambrix-stats.1.gz" >"$SCRATCH/man"
 grep -q "^\.TH .*${VERSION//./\\.}" "$SCRATCH/man" || fail "the man page does not carry the version"
 grep -q 'demo\\-db' "$SCRATCH/man" || fail "the man page does not list the commands"
+# each command's own help, down to the reports' options
+grep -qF '.SS "tambrix\-stats report loan\-date"' "$SCRATCH/man" ||
+  fail "the man page lacks the help of report loan-date"
+grep -qF -- '\-\-password\-stdin' "$SCRATCH/man" || fail "the man page lacks config set's options"
 
 USER_HOME="$SCRATCH/home"
 SYSTEM_XDG="$SCRATCH/etc-xdg"
