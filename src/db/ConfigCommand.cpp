@@ -72,6 +72,10 @@ int configSet(const QStringList& args) {
     cmd.addOption(QStringLiteral("user"), QStringLiteral("V"), QStringLiteral("login name"));
     cmd.addFlag(QStringLiteral("password-stdin"),
                 QStringLiteral("read the password from the first line of standard input"));
+    cmd.addNote(QStringLiteral("A login name or password must be ASCII and must not hold \"};\": "
+                               "the FreeTDS driver sends them as UTF-8 (which a server with "
+                               "another character set does not recognise) and cannot pass "
+                               "\"};\". Such a value is refused and nothing is written."));
     const int rc = cmd.parse(args);
     if (rc >= 0)
         return rc;
