@@ -92,7 +92,14 @@ void TestGuiEveryday::childWindowsOpenInsideTheClientArea() {
         QVERIFY(clickLeaf(leaf));
         QWidget* w = activeMdiChild();
         QVERIFY2(w, qPrintable(leaf));
-        QVERIFY2(clientArea().contains(sub(w)->geometry()),
+        // Never squeezed below what its inputs need (they would overlap); inside the area
+        // when that fits, else from its top left, the area scrolling to the rest.
+        const QSize need = sub(w)->minimumSizeHint();
+        QVERIFY2(sub(w)->width() >= need.width() && sub(w)->height() >= need.height(),
+                 qPrintable(leaf + QStringLiteral(" squeezed")));
+        const bool fits =
+            need.width() <= clientArea().width() && need.height() <= clientArea().height();
+        QVERIFY2(fits ? clientArea().contains(sub(w)->geometry()) : sub(w)->pos() == QPoint(0, 0),
                  qPrintable(leaf + QStringLiteral(" outside the client area")));
     }
     // The cascade goes on: no two windows in the same place while there is room.
