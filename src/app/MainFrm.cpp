@@ -553,10 +553,13 @@ void TFrmMain::placeInCascade(QMdiSubWindow* sub, int place) {
     const QSize area = m_mdiArea->viewport()->size();
     if (area.isEmpty())
         return;
-    // Into the area if it can be, never below what its rows of inputs need: squeezed further,
-    // the inputs would overlap; the area scrolls to what does not fit.
-    if (sub->minimumSize() != sub->maximumSize())
-        sub->resize(sub->size().boundedTo(area).expandedTo(sub->minimumSizeHint()));
+    // Into the area if it can be, but never below what its rows of inputs need (or its own
+    // size, if that is less): squeezed further, the inputs would overlap. The area scrolls to
+    // what does not fit.
+    if (sub->minimumSize() != sub->maximumSize()) {
+        const QSize own = sub->size();
+        sub->resize(own.boundedTo(area).expandedTo(sub->minimumSizeHint().boundedTo(own)));
+    }
     const QSize size = sub->size();
     const int others = place;
     // How many steps of the cascade fit; the cascade starts again at the top left after that.

@@ -86,15 +86,23 @@ void TestGuiEveryday::childWindowsOpenInsideTheClientArea_data() {
 
 void TestGuiEveryday::childWindowsOpenInsideTheClientArea() {
     QFETCH(QSize, mainSize);
-    mainWindow->resize(mainSize);
-    QCoreApplication::processEvents();
     for (const QString& leaf : kReportLeaves) {
+        // the window's own size, where there is room for it
+        mainWindow->resize(QSize(2400, 1400));
+        QCoreApplication::processEvents();
+        QVERIFY(clickLeaf(leaf));
+        const QSize own = sub(activeMdiChild())->size();
+        closeMdiChild(activeMdiChild());
+        QCoreApplication::processEvents();
+
+        mainWindow->resize(mainSize);
+        QCoreApplication::processEvents();
         QVERIFY(clickLeaf(leaf));
         QWidget* w = activeMdiChild();
         QVERIFY2(w, qPrintable(leaf));
         // Never squeezed below what its inputs need (they would overlap); inside the area
         // when that fits, else from its top left, the area scrolling to the rest.
-        const QSize need = sub(w)->minimumSizeHint();
+        const QSize need = sub(w)->minimumSizeHint().boundedTo(own);
         QVERIFY2(sub(w)->width() >= need.width() && sub(w)->height() >= need.height(),
                  qPrintable(leaf + QStringLiteral(" squeezed")));
         const bool fits =
