@@ -49,9 +49,10 @@ enum class Dialect { Sybase, SqlServer, Access };
 
 struct Target {
     Dialect dialect;
-    QString label;    // what messages name: the server (host:port) or the file
-    QString odbc;     // the ODBC connection string, password included
-    QString password; // to keep it out of every message
+    QString label;          // what messages name: the server (host:port) or the file
+    QString odbc;           // the ODBC connection string, password included
+    QString password;       // to keep it out of every message
+    bool asciiLogin = true; // the login name and password are ASCII
     int loginTimeout;
     int commandTimeout = QueryDeadline::kDefaultSeconds;
     int port = 0; // the server's TCP port (0: a file, or not known)
@@ -425,7 +426,7 @@ public:
                                          .arg(target.label, message));
             // settings saved before non-ASCII logins were refused
             const QString hint =
-                IsWideLogin(target.odbc)
+                !target.asciiLogin
                     ? QStringLiteral("（登录名或密码中有非 ASCII 字符：驱动以 UTF-8 发送它们，"
                                      "字符集不是 utf8 的服务器认不出；请改用只含 ASCII 字符的"
                                      "登录名和密码）")
@@ -869,6 +870,7 @@ Target serverTarget(const QHash<QString, QString>& c, Dialect dialect) {
     t.loginTimeout = positiveSeconds(c, "connect timeout", kDefaultLoginTimeout);
     t.commandTimeout = positiveSeconds(c, "command timeout", QueryDeadline::kDefaultSeconds);
     const QString user = c.value(QStringLiteral("user id"));
+    t.asciiLogin = isAscii(user) && isAscii(t.password);
     const QString problem = UnsendableLoginValue(t.password);
     if (!problem.isEmpty() || !UnsendableLoginValue(user).isEmpty())
         throw EDatabaseError(problem.isEmpty() ? UnsendableLoginValue(user) : problem);
