@@ -37,6 +37,18 @@ Outcome runTimed(const QString& cs, const QString& sql) {
     return o;
 }
 
+// A cp936 server that answers the statement of a, but stalls where stall says: "statement"
+// (on a's statement), "login" or "after_login".
+QJsonObject stalling(QJsonObject a, const QString& stall) {
+    if (stall == QLatin1String("statement")) {
+        a.insert(QStringLiteral("stall"), true);
+        return Scenario(QStringLiteral("cp936"), {a});
+    }
+    QJsonObject s = Scenario(QStringLiteral("cp936"), {a});
+    s.insert(QStringLiteral("stall"), stall);
+    return s;
+}
+
 } // namespace
 
 class TestTdsDeadline : public QObject {
@@ -81,15 +93,7 @@ void TestTdsDeadline::stalledStatement() {
     QFETCH(int, commandTimeout);
     QFETCH(QString, deadline);
     const QString sql = QStringLiteral("select Id from C_Loan");
-    QJsonObject a = Answer(sql, {{"Id", "int"}}, {{1}});
-    QJsonObject s = Scenario(QStringLiteral("cp936"), {a});
-    if (stall == QLatin1String("statement")) {
-        a.insert(QStringLiteral("stall"), true);
-        s = Scenario(QStringLiteral("cp936"), {a});
-    } else {
-        s.insert(QStringLiteral("stall"), stall);
-    }
-    TdsServer server(s);
+    TdsServer server(stalling(Answer(sql, {{"Id", "int"}}, {{1}}), stall));
     QVERIFY(server.start());
     const Outcome o = runTimed(
         ServerConnection(server.dataSource(), kTdsPassword, connectTimeout, commandTimeout), sql);
@@ -141,15 +145,7 @@ void TestTdsDeadline::ctrlCStopsTheRunningStatement() {
                              "--to",   "2026-11-30"};
     const ToolRun text = RunTool(report + QStringList{"--sql"});
     QCOMPARE(text.exitCode, 0);
-    QJsonObject a = Answer(text.out.trimmed(), {{"n", "int"}}, {{1}});
-    QJsonObject s = Scenario(QStringLiteral("cp936"), {a});
-    if (stall == QLatin1String("statement")) {
-        a.insert(QStringLiteral("stall"), true);
-        s = Scenario(QStringLiteral("cp936"), {a});
-    } else {
-        s.insert(QStringLiteral("stall"), stall);
-    }
-    TdsServer server(s);
+    TdsServer server(stalling(Answer(text.out.trimmed(), {{"n", "int"}}, {{1}}), stall));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
 
