@@ -1,6 +1,5 @@
 #include "db/OdbcBackend.h"
 
-#include "core/AnsiCodePage.h"
 #include "core/Errors.h"
 #include "core/ValueText.h"
 #include "db/QueryControl.h"

@@ -2,7 +2,6 @@
 
 #include "gui/GuiApplication.h"
 
-#include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Reporter.h"
 #include "core/StringHelper.h"

@@ -1,7 +1,5 @@
 #include "reports/ReportCatalogue.h"
 
-#include "core/Clock.h"
-#include "report/ChartData.h"
 
 #include "reports/AllReaders.h"
 #include "reports/Balance.h"
