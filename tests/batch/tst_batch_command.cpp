@@ -2,11 +2,10 @@
 // formats with the counters, failures, and Ctrl-C between rows with the progress line on a
 // terminal.
 
+#include "KeyWorkbook.h"
 #include "batch/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "common/RunTool.h"
-#include "report/ResultGrid.h"
-#include "report/Workbook.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,14 +62,8 @@ void TestBatchCommand::initTestCase() {
     QVERIFY(QFile::exists(QStringLiteral(TAMBRIX_BIN)));
 }
 
-// A one-column workbook: the title, then the keys.
 QString TestBatchCommand::workbook(const QString& name, const QStringList& column) {
-    ResultGrid g(1, int(column.size()));
-    for (int r = 0; r < column.size(); ++r)
-        g.setCell(0, r, column[r]);
-    const QString path = m_dir.filePath(name);
-    WriteGridsToWorkbook({&g}, path);
-    return path;
+    return WriteKeyWorkbook(m_dir.filePath(name), column);
 }
 
 void TestBatchCommand::help_data() {

@@ -4,10 +4,9 @@
 // settings file that cannot be read is named with the reason; a statement nested too deep and
 // a key holding a NUL character get clear answers.
 
+#include "KeyWorkbook.h"
 #include "common/DemoFixture.h"
 #include "common/RunTool.h"
-#include "report/ResultGrid.h"
-#include "report/Workbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,12 +79,7 @@ void TestCliFailures::initTestCase() {
 }
 
 QString TestCliFailures::workbook(const QString& name, const QStringList& column) {
-    ResultGrid g(1, int(column.size()));
-    for (int r = 0; r < column.size(); ++r)
-        g.setCell(0, r, column[r]);
-    const QString path = m_dir.filePath(name);
-    WriteGridsToWorkbook({&g}, path);
-    return path;
+    return WriteKeyWorkbook(m_dir.filePath(name), column);
 }
 
 void TestCliFailures::failures_data() {
