@@ -4,7 +4,6 @@
 #include "core/Reporter.h"
 #include "core/Version.h"
 #include "gui/GuiApplication.h"
-#include "gui/GuiExport.h"
 #include "gui/GuiSkin.h"
 
 int RunGui(int argc, char** argv) {
@@ -13,9 +12,6 @@ int RunGui(int argc, char** argv) {
     QApplication::setApplicationVersion(ProgramVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("tambrix-stats"));
     QApplication::setWindowIcon(ProgramIcon());
-    // Workbooks exported in earlier sessions and handed to an application are not needed any
-    // more.
-    EmptyExportFolder();
 
     GuiReporter reporter;
     SetUserReporter(&reporter);

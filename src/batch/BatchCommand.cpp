@@ -165,8 +165,9 @@ int CmdBatch(const QStringList& args) {
     cmd.addNote(QStringLiteral(
         "The counters follow the grid; when the grid is CSV on standard output they go to\n"
         "standard error. On a terminal a progress line on standard error shows the rows done,\n"
-        "the rows per second and the time left. Ctrl-C stops between two rows and still\n"
-        "prints what was done (exit code 1); a second Ctrl-C ends the program at once."));
+        "the rows per second and the time left. Ctrl-C stops between two rows (exit code 1):\n"
+        "during the look-ups the rows looked up so far are written, and no others; during\n"
+        "the import nothing is written. A second Ctrl-C ends the program at once."));
     const int parsed = cmd.parse(args.mid(1));
     if (parsed >= 0)
         return parsed;
@@ -187,9 +188,12 @@ int CmdBatch(const QStringList& args) {
 
     InterruptScope interrupts;
     ProgressLine progress;
+    int lookedUp = 0; // the last row whose look-up finished
     QObject::connect(&job, &BatchLookup::rowDone, &job,
                      [&](BatchActivity activity, int row, int lastRow) {
                          progress.row(activity, row, lastRow);
+                         if (activity == BatchActivity::Running)
+                             lookedUp = row;
                          if (g_interrupted)
                              job.requestStop();
                      });
@@ -209,9 +213,10 @@ int CmdBatch(const QStringList& args) {
         throw; // nothing was done: the message alone
     }
     if (g_interrupted) {
+        // Nothing was looked up: a grid of keys without outcomes would read as "not found".
         progress.clear();
-        CliError(QStringLiteral("stopped by Ctrl-C during the import"));
-        WriteGridResult(job.grid(), countersText(job), output);
+        CliError(QStringLiteral("stopped by Ctrl-C during the import: nothing was looked up, "
+                                "nothing written"));
         return kExitFailed;
     }
 
@@ -222,15 +227,22 @@ int CmdBatch(const QStringList& args) {
         failure = e.message();
     }
     progress.clear();
+    const int imported = job.grid().rowCount() - 1;
+    const bool stopped = g_interrupted && failure.isEmpty();
+    // A stopped run writes the rows looked up and no more, so that the result cannot pass for
+    // the whole list; the counters still say how many were imported.
+    if (stopped)
+        job.grid().setRowCount(lookedUp + 1);
     const int rc = WriteGridResult(job.grid(), countersText(job), output);
     if (!failure.isEmpty()) {
         CliError(failure);
         return kExitFailed;
     }
-    if (g_interrupted) {
-        CliError(QStringLiteral("stopped by Ctrl-C after row %1 of %2")
-                     .arg(job.grid().currentRow())
-                     .arg(job.grid().rowCount() - 1));
+    if (stopped) {
+        CliError(QStringLiteral("stopped by Ctrl-C after row %1 of %2: only the rows looked up "
+                                "are written")
+                     .arg(lookedUp)
+                     .arg(imported));
         return kExitFailed;
     }
     return rc;

@@ -184,14 +184,22 @@ void BatchLookup::layOutSheet(const SheetCells& sheet) {
     for (int r = 1; r <= lastRow; ++r) {
         if (!handlePendingEvents())
             return;
-        if (m_stopRequested)
+        if (m_stopRequested) {
+            // A stopped import holds the rows imported so far, and no more: the rows not
+            // reached would be blank (or an earlier list's) keys, looked up and counted as
+            // part of the list by the next run.
+            m_grid.setRowCount(r);
+            setTotal(QString::number(r - 1));
             break;
+        }
         m_grid.setCurrentRow(r);
         m_grid.setCell(0, r, QString::number(r));
         if (books) {
             for (int k = 1; k <= 4; ++k)
                 m_grid.setCell(k, r, sheet.cell(r + 1, k));
         } else {
+            // An earlier run's outcome belongs to an earlier list's key.
+            m_grid.setCell(1, r, QString());
             for (int k = 1; k <= m; ++k)
                 m_grid.setCell(k + 1, r, sheet.cell(r + 1, k));
         }

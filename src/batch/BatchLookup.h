@@ -69,7 +69,9 @@ public:
     // labels and everything else as they were.
     void importFile(const QString& path);
     // Lays a sheet already read into the grid. Both do nothing while an import or a run is
-    // going.
+    // going. A stop (requestStop) between rows leaves the rows imported so far and no more: the
+    // grid ends after them and 总导入 counts them, so a run looks up only them. An import
+    // clears the holdings window's 已馆藏 of the rows it fills (an earlier list's outcomes).
     void importSheet(const SheetCells& sheet);
 
     // Before any import there is no list to look up: the user is told so (an information box)

@@ -8,7 +8,7 @@
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
 #include "db/IniFile.h"
-#include "db/OdbcBackend.h"
+#include "db/SettingValues.h"
 
 #include <QFileInfo>
 
@@ -75,7 +75,11 @@ int configSet(const QStringList& args) {
     cmd.addNote(QStringLiteral("A login name or password must be ASCII and must not hold \"};\": "
                                "the FreeTDS driver sends them as UTF-8 (which a server with "
                                "another character set does not recognise) and cannot pass "
-                               "\"};\". Such a value is refused and nothing is written."));
+                               "\"};\". A data source must be one a query can use: sqlite:PATH, "
+                               "or a host with a port of 1-65535. No value may hold a line break "
+                               "or NUL; blanks around a data source, database or login name are "
+                               "dropped, as the settings window drops them. A value that breaks "
+                               "these rules is refused and nothing is written."));
     const int rc = cmd.parse(args);
     if (rc >= 0)
         return rc;
@@ -90,30 +94,33 @@ int configSet(const QStringList& args) {
     QString database = stored.database;
     QString userId = stored.userId;
     QString passwordHex = stored.passwordHex;
-    if (cmd.isSet(QStringLiteral("data-source")))
-        dataSource = cmd.value(QStringLiteral("data-source"));
-    if (cmd.isSet(QStringLiteral("database")))
-        database = cmd.value(QStringLiteral("database"));
-    if (cmd.isSet(QStringLiteral("user")))
-        userId = cmd.value(QStringLiteral("user"));
-    if (cmd.isSet(QStringLiteral("password-stdin"))) {
+    // A value given is checked as the settings window checks it (a stored one is kept as it
+    // is); one that cannot be saved is refused now, not at every login, and nothing is written.
+    QString problem;
+    const auto take = [&cmd, &problem](const char* option, SettingField field, QString* value) {
+        if (!problem.isEmpty() || !cmd.isSet(QLatin1String(option)))
+            return;
+        *value = SavedSettingValue(field, cmd.value(QLatin1String(option)));
+        problem = UnsavableSetting(field, *value);
+    };
+    take("data-source", SettingField::DataSource, &dataSource);
+    take("database", SettingField::Database, &database);
+    take("user", SettingField::UserId, &userId);
+    if (problem.isEmpty() && cmd.isSet(QStringLiteral("password-stdin"))) {
         std::string line;
         int ch;
         while ((ch = std::getchar()) != EOF && ch != '\n')
             line.push_back(static_cast<char>(ch));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const QString password = QString::fromStdString(line);
-        const QString problem = UnsavablePassword(password);
-        if (!problem.isEmpty()) { // refused now, not at every login
-            CliError(problem);
-            return kExitFailed;
-        }
-        passwordHex = EncipherPassword(password);
+        const QString password = SavedSettingValue(
+            SettingField::Password, QString::fromUtf8(line.data(), qsizetype(line.size())));
+        problem = UnsavableSetting(SettingField::Password, password);
+        if (problem.isEmpty())
+            passwordHex = EncipherPassword(password);
     }
-    // a stored name is kept as it is; a new one must be one the server can recognise
-    if (cmd.isSet(QStringLiteral("user")) && !UnsavableLoginName(userId).isEmpty()) {
-        CliError(UnsavableLoginName(userId));
+    if (!problem.isEmpty()) {
+        CliError(problem);
         return kExitFailed;
     }
     WriteSybaseSection(location.path, dataSource, database, userId, passwordHex);

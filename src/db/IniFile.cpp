@@ -44,6 +44,17 @@ bool splitEntry(const QString& line, QString* key, QString* value) {
     return true;
 }
 
+// The value as written after '=': inside a pair of double quotes where the reader would
+// otherwise drop something of it (blanks around it, or a pair of like quotes around it).
+QString storedValue(const QString& value) {
+    const bool quoted = value.size() >= 2 &&
+                        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+                        value.back() == value.front();
+    if (quoted || value.trimmed().size() != value.size())
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {
@@ -150,19 +161,24 @@ void IniFile::read(const QByteArray& bytes) {
             line.end = bytes.mid(bodyEnd, nl + 1 - bodyEnd);
             from = nl + 1;
         }
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        line.text = utf8(line.body);
-        if (utf8.hasError()) {
-            // Files copied from Windows machines are in the ANSI code page.
-            line.text = FromAnsi(line.body);
+        bool ansi = false;
+        line.text = decodeLine(line.body, &ansi);
+        if (ansi)
             ansiLines = true;
-        } else if (line.text.size() != line.body.size()) {
+        else if (line.text.size() != line.body.size())
             utf8Lines = true;
-        }
         m_lines.push_back(std::move(line));
     }
     if (ansiLines && !utf8Lines && m_bom.isEmpty())
         m_encoding = Encoding::Ansi;
+}
+
+QString IniFile::decodeLine(const QByteArray& body, bool* ansi) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(body);
+    *ansi = utf8.hasError();
+    // Files copied from Windows machines are in the ANSI code page.
+    return *ansi ? FromAnsi(body) : text;
 }
 
 QByteArray IniFile::encode(const QString& text) const {
@@ -236,8 +252,45 @@ QString IniFile::readString(const QString& section, const QString& key,
     return v;
 }
 
+QString IniFile::LineBreakProblem(const QString& value) {
+    for (const QChar ch : value)
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar(u'\0'))
+            return QStringLiteral(
+                "不能含换行符（CR、LF）或空字符（NUL）：设置文件中每个值只占一行");
+    return QString();
+}
+
+QString IniFile::unstorableValue(const QString& value) const {
+    const QString problem = LineBreakProblem(value);
+    if (!problem.isEmpty())
+        return problem;
+    if (m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be)
+        return QString(); // every UTF-16 unit but the line break is kept as it is
+    // The line must read back as written: every character encoded, and the bytes not taken for
+    // another encoding (GBK bytes that happen to be valid UTF-8).
+    const auto readsBack = [this](const QString& text) {
+        bool ansi = false;
+        return decodeLine(encode(text), &ansi) == text;
+    };
+    if (readsBack(storedValue(value)))
+        return QString();
+    const QString encoding =
+        m_encoding == Encoding::Ansi ? QStringLiteral("GBK") : QStringLiteral("UTF-8");
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const qsizetype n = value[i].isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+        const QString ch = value.mid(i, n);
+        if (!readsBack(ch))
+            return QStringLiteral("含有设置文件的编码（%1）存不下的字符“%2”").arg(encoding, ch);
+        i += n - 1;
+    }
+    return QStringLiteral("无法按设置文件的编码（%1）原样存入").arg(encoding);
+}
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    const QString entry = key + QLatin1Char('=') + value;
+    const QString problem = unstorableValue(value);
+    if (!problem.isEmpty())
+        throw EIniFileException(QStringLiteral("“%1”的值").arg(key) + problem);
+    const QString entry = key + QLatin1Char('=') + storedValue(value);
     int header = findSection(section);
     if (header < 0) {
         if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty())

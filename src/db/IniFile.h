@@ -27,8 +27,18 @@ public:
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue = QString()) const;
-    // Changes the value in memory; updateFile() writes it.
+    // Changes the value in memory; updateFile() writes it. The value reads back exactly as
+    // given: one with blanks around it, or between a pair of like quotes, which the reader
+    // drops, is written inside a further pair of double quotes. A value that cannot be one line
+    // of this file (unstorableValue) throws EIniFileException naming the key, and nothing
+    // changes.
     void writeString(const QString& section, const QString& key, const QString& value);
+    // Why the value cannot be written as one line of this file that reads back the same, as a
+    // phrase to follow the value's name ("" when it can): a line break or NUL
+    // (LineBreakProblem), or a character that the file's encoding cannot hold.
+    QString unstorableValue(const QString& value) const;
+    // The part that holds for every file: CR, LF and NUL are refused (a value is one line).
+    static QString LineBreakProblem(const QString& value);
     // Writes the file whole; throws EIniFileException "Unable to write to <path>".
     void updateFile();
 
@@ -45,6 +55,8 @@ private:
     int findKey(int headerLine, const QString& key) const;
     void read(const QByteArray& bytes);
     QByteArray encode(const QString& text) const;
+    // A line's text as read() makes it of its bytes (not for UTF-16 files).
+    static QString decodeLine(const QByteArray& body, bool* ansi);
     void insertLine(int at, const QString& text);
 
     QString m_fileName;

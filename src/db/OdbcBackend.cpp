@@ -981,7 +981,8 @@ bool ParseServerAddress(const QString& dataSource, int defaultPort, ServerAddres
         port = ds.mid(at + 1);
     }
     if (host.isEmpty()) {
-        *error = QStringLiteral("未设置数据库服务器：数据源为空");
+        *error = ds.isEmpty() ? QStringLiteral("未设置数据库服务器：数据源为空")
+                              : QStringLiteral("服务器地址“%1”中没有服务器名").arg(ds);
         return false;
     }
     if (!validHost(host)) {

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <exception>
 
@@ -72,19 +71,31 @@ QString exportFolder() {
     return g_folder.isEmpty() ? DefaultExportFolder() : g_folder;
 }
 
-// Creates an empty file under a fresh name (owner-only on POSIX) and returns its path.
+constexpr int kMaxNameTries = 10000; // "name (2).xlsx" ... "name (10000).xlsx"
+
+// Claims a name in the export folder that no file has: name.xlsx, else "name (2).xlsx" and so
+// on. The empty file is created exclusively (owner-only on POSIX), so that two copies of the
+// program never claim the same name; the workbook then replaces it. Returns its path.
 QString freshWorkbookPath(const QString& name) {
     const QString folder = exportFolder();
     if (g_folder.isEmpty())
         QDir().mkpath(folder);
-    QTemporaryFile file(QDir(folder).filePath(name + QStringLiteral("-XXXXXX.xlsx")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw EWorkbookError(QStringLiteral("无法在 %1 中建立文件：%2")
-                                 .arg(QDir::toNativeSeparators(folder), file.errorString()));
-    const QString path = file.fileName();
-    file.close();
-    return path;
+    const QDir dir(folder);
+    QString error;
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const QString path = dir.filePath(n == 1 ? name + QStringLiteral(".xlsx")
+                                                 : QStringLiteral("%1 (%2).xlsx").arg(name).arg(n));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return path;
+        error = file.errorString();
+        const QFileInfo taken(path);
+        if (!taken.exists() && !taken.isSymLink()) // not a name that is taken: the folder is
+            break;                                 // the trouble
+    }
+    throw EWorkbookError(
+        QStringLiteral("无法在 %1 中建立文件：%2").arg(QDir::toNativeSeparators(folder), error));
 }
 
 // Copies the workbook to the chosen path; the target is replaced only once the copy is whole.
@@ -109,16 +120,13 @@ void copyWorkbook(const QString& from, const QString& to) {
 
 // Offers "另存为"; returns where the workbook ends up.
 QString offerSaveAs(const QString& path, const QString& name, QWidget* parent) {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString folder = !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
-    const QString suggested = QDir(folder).filePath(name + QStringLiteral(".xlsx"));
+    const QString suggested = QDir(DocumentsFolder()).filePath(name + QStringLiteral(".xlsx"));
     const QString target = chooseSaveAs(parent, suggested);
     if (target.isEmpty()) {
         Reporter().infoBox(QStringLiteral("温馨提示"),
                            QStringLiteral("没有程序可以打开导出的工作簿，也没有另存。"
-                                          "它暂存在：\n") +
-                               QDir::toNativeSeparators(path) +
-                               QStringLiteral("\n程序下次启动时会清除这个文件夹。"));
+                                          "它保存在：\n") +
+                               QDir::toNativeSeparators(path));
         return path;
     }
     if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
@@ -201,17 +209,13 @@ bool OpenWithDesktopApplication(const QString& path) {
     return true;
 }
 
-QString DefaultExportFolder() {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return QDir(cache.isEmpty() ? QDir::tempPath() : cache).filePath(QStringLiteral("exports"));
+QString DocumentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
 }
 
-void EmptyExportFolder() {
-    QDir folder(DefaultExportFolder());
-    if (!folder.exists())
-        return;
-    for (const QString& name : folder.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
-        folder.remove(name);
+QString DefaultExportFolder() {
+    return QDir(DocumentsFolder()).filePath(QStringLiteral("统计助手导出"));
 }
 
 namespace {

@@ -10,14 +10,15 @@ class QWidget;
 class ResultGrid;
 struct ReportDocument;
 
-// Writes the grids into a new workbook under a fresh name in the export folder (never over an
-// earlier export) and hands it to the desktop's spreadsheet application. Where nothing opens
-// it, the user is offered "另存为" with the suggested name baseName + ".xlsx" (the window's
-// caption and period, e.g. "按借还日期分类_2026-11-13至2026-12-13"; the grid names when empty)
-// and told where the file was saved; declining leaves it in the export folder and says where.
-// Errors are shown by the top-level error report; nothing is thrown. Returns the path where
-// the workbook ends up (opened from the export folder, or saved), or empty text when none was
-// written.
+// Writes the grids into a new workbook in the export folder, named baseName + ".xlsx" (the
+// window's caption and period, e.g. "按借还日期分类_2026-11-13至2026-12-13"; the grid names when
+// empty), with " (2)", " (3)" ... before ".xlsx" when that name is taken: never over an earlier
+// export, nor over a file another copy of the program is writing. Then it hands the workbook to
+// the desktop's spreadsheet application, which opens it in place: the user's changes are saved
+// there. Where nothing opens it, the user is offered "另存为" with that name and told where the
+// file was saved; declining keeps it in the export folder and says where. Errors are shown by
+// the top-level error report; nothing is thrown. Returns the path where the workbook ends up
+// (opened from the export folder, or saved), or empty text when none was written.
 QString ExportGridsToExcel(const QList<const ResultGrid*>& grids, QWidget* parent,
                            const QString& baseName = QString());
 // The same for a report's result: numbers as numbers, totals and chart (WriteReportWorkbook).
@@ -29,11 +30,12 @@ QString ExportReportToExcel(const ReportDocument& document, QWidget* parent,
 // False when there is no such application or the opener reports a failure.
 bool OpenWithDesktopApplication(const QString& path);
 
-// The program's own folder for exported workbooks handed to an application
-// (~/.cache/<program>/exports); EmptyExportFolder() removes the workbooks of earlier sessions
-// and is called once at start.
+// Where the user's own files go: the desktop's documents folder (XDG_DOCUMENTS_DIR, by default
+// ~/Documents) when it exists, else the home folder. Save dialogs start here.
+QString DocumentsFolder();
+// The folder exported workbooks are kept in: "统计助手导出" in DocumentsFolder(), made when the
+// first workbook is exported. The program never removes anything from it.
 QString DefaultExportFolder();
-void EmptyExportFolder();
 
 // Hooks for tests and for desktops without a spreadsheet application. An empty function
 // restores the default (OpenWithDesktopApplication, QFileDialog::getSaveFileName).

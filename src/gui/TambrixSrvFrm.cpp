@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "core/Reporter.h"
 #include "db/ADOHelper.h"
-#include "db/OdbcBackend.h"
+#include "db/SettingValues.h"
 #include "gui/GuiApplication.h"
 
 #include <QGridLayout>
@@ -14,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace {
 
@@ -63,12 +65,19 @@ TFrmTambrixSrv::TFrmTambrixSrv(QWidget* owner) : QWidget(owner) {
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
+    // Shown when the stored password cannot be deciphered: the other values were read and stay.
+    lblPasswordNote = new QLabel(QStringLiteral("已存的密码无法解密，请重新输入密码"), this);
+    lblPasswordNote->setObjectName(QStringLiteral("lblPasswordNote"));
+    lblPasswordNote->setStyleSheet(QStringLiteral("color: red;"));
+    lblPasswordNote->setVisible(false);
+
     btnSave = new QPushButton(QStringLiteral("保存"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnSave->setDefault(true);
     btnSave->setMinimumWidth(75);
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblPasswordNote);
     buttons->addStretch(1);
     buttons->addWidget(btnSave);
     column->addLayout(buttons);
@@ -93,13 +102,25 @@ void TFrmTambrixSrv::FormShow() {
     const ConfigLocation location = CurrentConfigLocation();
     m_configPath = location.path;
     RunGuarded([this, &location] {
-        // A password that cannot be deciphered leaves all four edits empty.
+        // A password that cannot be deciphered (a file from another key, a damaged value) is
+        // reported and left empty, with a note; the values read before it are shown, so that
+        // a save keeps them.
         ConnectionSettings settings;
-        ReadConnectionSettings(location.readPath, SybaseKind(), &settings);
+        std::exception_ptr passwordError;
+        try {
+            ReadConnectionSettings(location.readPath, SybaseKind(), &settings);
+        } catch (const EConvertError&) {
+            passwordError = std::current_exception();
+        } catch (const EAESError&) {
+            passwordError = std::current_exception();
+        }
         edDataSource->setText(settings.dataSource);
         edUserID->setText(settings.userId);
         edPassword->setText(settings.password);
         edDatabase->setText(settings.database);
+        lblPasswordNote->setVisible(passwordError != nullptr);
+        if (passwordError)
+            std::rethrow_exception(passwordError);
     });
 }
 
@@ -108,16 +129,24 @@ void TFrmTambrixSrv::btnSaveClick() {
         if (m_configPath.isEmpty())
             m_configPath = ConfigFilePath();
         ConnectionSettings settings;
-        settings.dataSource = edDataSource->text();
-        settings.userId = edUserID->text();
-        settings.password = edPassword->text();
-        settings.database = edDatabase->text();
-        // a value the driver cannot pass is refused here, not at every login; nothing is saved
-        const QString problem = UnsavablePassword(settings.password).isEmpty()
-                                    ? UnsavableLoginName(settings.userId)
-                                    : UnsavablePassword(settings.password);
-        if (!problem.isEmpty())
-            throw EDatabaseError(problem);
+        // A value that cannot be saved, or that no query could use, is refused here rather than
+        // at every login; nothing is saved and the edit with it gets the focus.
+        const struct {
+            SettingField field;
+            QLineEdit* edit;
+            QString* value;
+        } fields[] = {{SettingField::DataSource, edDataSource, &settings.dataSource},
+                      {SettingField::Database, edDatabase, &settings.database},
+                      {SettingField::UserId, edUserID, &settings.userId},
+                      {SettingField::Password, edPassword, &settings.password}};
+        for (const auto& f : fields) {
+            *f.value = SavedSettingValue(f.field, f.edit->text());
+            const QString problem = UnsavableSetting(f.field, *f.value);
+            if (!problem.isEmpty()) {
+                f.edit->setFocus();
+                throw EDatabaseError(problem);
+            }
+        }
         SaveSybaseSettings(m_configPath, settings);
         Reporter().infoBox(QStringLiteral("温馨提示"), QStringLiteral("保存成功！"));
         closeWindow();

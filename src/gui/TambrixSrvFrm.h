@@ -19,7 +19,8 @@ public:
     // system-wide file's values while the user has no file of his own).
     const QString& configPath() const { return m_configPath; }
 
-    // Writes the four edits to the file, tells the user and closes the window.
+    // Writes the four edits to the file, tells the user and closes the window. A value that
+    // cannot be saved (UnsavableSetting) is refused with its message; nothing is written.
     void btnSaveClick();
 
 protected:
@@ -35,6 +36,7 @@ private:
     QLineEdit* edUserID = nullptr;
     QLineEdit* edPassword = nullptr;
     QPushButton* btnSave = nullptr;
+    QLabel* lblPasswordNote = nullptr;
 
     QString m_configPath;
     bool m_shown = false;

@@ -17,6 +17,9 @@ private slots:
     void usageErrors();
     void setThenShow();
     void setKeepsWhatIsNotGiven();
+    void setRefusesWhatCannotBeSaved_data();
+    void setRefusesWhatCannotBeSaved();
+    void setDropsBlanksAsTheReaderDoes();
     void showWithBadPassword();
     void showWithoutFile();
 };
@@ -93,6 +96,76 @@ void TestCliConfig::setKeepsWhatIsNotGiven() {
     QCOMPARE(f.readString("sybase", "DataSource"), QStringLiteral("old"));
     QCOMPARE(f.readString("sybase", "Database"), QStringLiteral("lib"));
     QCOMPARE(f.readString("sybase", "Password"), QStringLiteral("ZZ")); // kept as stored
+}
+
+// A value that no line of config.ini can hold, or that no query could use, is refused with the
+// reason and nothing is written: the file keeps every byte.
+void TestCliConfig::setRefusesWhatCannotBeSaved_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input"); // standard input, for --password-stdin
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("data source with LF")
+        << QStringList{"--data-source", "srv\nUserID=x"} << QByteArray() << "数据源不能含换行符";
+    QTest::newRow("data source with CR")
+        << QStringList{"--data-source", "srv\rx"} << QByteArray() << "数据源不能含换行符";
+    QTest::newRow("database with LF and a section")
+        << QStringList{"--database", "lib\n[mssql]\nDataSource=x"} << QByteArray()
+        << "数据库不能含换行符";
+    QTest::newRow("login name with LF")
+        << QStringList{"--user", "sa\nPassword=00"} << QByteArray() << "用户名不能含换行符";
+    QTest::newRow("password with NUL")
+        << QStringList{"--password-stdin"} << QByteArray("pw\0x\n", 5) << "密码不能含换行符";
+    QTest::newRow("password with CR")
+        << QStringList{"--password-stdin"} << QByteArray("p\rw\n") << "密码不能含换行符";
+    QTest::newRow("port not a number")
+        << QStringList{"--data-source", "nosuchhost:abc"} << QByteArray() << "端口“abc”无效";
+    QTest::newRow("port out of range")
+        << QStringList{"--data-source", "srv:65536"} << QByteArray() << "端口“65536”无效";
+    QTest::newRow("empty host") << QStringList{"--data-source", ":5000"} << QByteArray()
+                                << "没有服务器名";
+    QTest::newRow("sqlite without a path")
+        << QStringList{"--data-source", "sqlite:"} << QByteArray() << "SQLite 数据库文件";
+    QTest::newRow("a good value beside a bad one")
+        << QStringList{"--database", "new", "--data-source", "srv:abc"} << QByteArray()
+        << "端口“abc”无效";
+}
+
+void TestCliConfig::setRefusesWhatCannotBeSaved() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("config.ini");
+    const QByteArray before = "[sybase]\nDataSource=old:5000\nDatabase=lib\nUserID=u\n";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const ToolRun r = RunTool(QStringList{"config", "set", "--config", ini} + args, input);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("Saved")));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+// Blanks around a data source, database or login name are dropped, as the reader drops them
+// and as the settings window saves them; a password keeps its blanks.
+void TestCliConfig::setDropsBlanksAsTheReaderDoes() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("config.ini");
+    const ToolRun r = RunTool({"config", "set", "--config", ini, "--data-source", " db1:5000 ",
+                               "--database", "\tlib ", "--user", " sa", "--password-stdin"},
+                              " pw \n");
+    QCOMPARE(r.exitCode, 0);
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("[sybase]\nDataSource=db1:5000\nDatabase=lib\nUserID=sa\n"));
+    ConnectionSettings s;
+    ReadConnectionSettings(ini, "sybase", &s);
+    QCOMPARE(s.password, QStringLiteral(" pw "));
 }
 
 void TestCliConfig::showWithBadPassword() {

@@ -44,6 +44,7 @@ private slots:
     void isbnAsCsvAndXlsx();
     void unreadableWorkbookFails();
     void failedRunPrintsWhatWasDone();
+    void ctrlCStopsBetweenRows_data();
     void ctrlCStopsBetweenRows();
 
 private:
@@ -196,12 +197,27 @@ void TestBatchCommand::failedRunPrintsWhatWasDone() {
     QVERIFY(r.out.endsWith(QStringLiteral("总导入: 4\n已馆藏: 0\n未馆藏: 0\n")));
 }
 
+// Ctrl-C never leaves a result that could pass for the whole list: during the look-ups the rows
+// looked up so far are written and no others; during the import nothing is written at all.
+void TestBatchCommand::ctrlCStopsBetweenRows_data() {
+    QTest::addColumn<QString>("phase"); // the progress line after which Ctrl-C is pressed
+    QTest::addColumn<int>("keys");      // many, so that the phase is still going then
+    QTest::addColumn<bool>("toFile");   // --output FILE instead of standard output
+    QTest::newRow("during the look-ups") << "looking up row" << 20000 << false;
+    QTest::newRow("during the look-ups, into a file") << "looking up row" << 20000 << true;
+    QTest::newRow("during the import") << "importing row" << 300000 << true;
+}
+
 void TestBatchCommand::ctrlCStopsBetweenRows() {
-    // Many rows, so that the run is still going when Ctrl-C arrives.
-    QStringList keys{"ISBN"};
-    for (int i = 0; i < 20000; ++i)
-        keys << QStringLiteral("97873020%1").arg(i, 5, 10, QLatin1Char('0'));
-    const QString input = workbook(QStringLiteral("many.xlsx"), keys);
+    QFETCH(QString, phase);
+    QFETCH(int, keys);
+    QFETCH(bool, toFile);
+    QStringList column{"ISBN"};
+    for (int i = 0; i < keys; ++i)
+        column << QStringLiteral("97873%1").arg(i, 8, 10, QLatin1Char('0'));
+    const QString input = workbook(QStringLiteral("many-%1.xlsx").arg(keys), column);
+    const QString output = m_dir.filePath(QStringLiteral("stopped.txt"));
+    QFile::remove(output);
 
     // Standard error on a terminal of its own: the progress line shows there.
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -210,7 +226,10 @@ void TestBatchCommand::ctrlCStopsBetweenRows() {
     const QString slave = QString::fromLocal8Bit(ptsname(master));
     QProcess p;
     p.setStandardErrorFile(slave);
-    p.start(QStringLiteral(TAMBRIX_BIN), withConfig({"batch", "isbn", "--input", input}));
+    QStringList args = withConfig({"batch", "isbn", "--input", input});
+    if (toFile)
+        args << QStringLiteral("--output") << output;
+    p.start(QStringLiteral(TAMBRIX_BIN), args);
     QVERIFY(p.waitForStarted());
 
     QByteArray terminal;
@@ -225,13 +244,13 @@ void TestBatchCommand::ctrlCStopsBetweenRows() {
             waitMs = 0;
         }
     };
-    // Wait for the first progress line of the run, then press Ctrl-C.
-    for (int i = 0; i < 1200 && !terminal.contains("looking up row"); ++i) {
+    // Wait for the phase's first progress line, then press Ctrl-C.
+    for (int i = 0; i < 1200 && !terminal.contains(phase.toUtf8()); ++i) {
         drain(100);
         if (p.state() == QProcess::NotRunning)
             break;
     }
-    QVERIFY2(terminal.contains("looking up row"), terminal.constData());
+    QVERIFY2(terminal.contains(phase.toUtf8()), terminal.constData());
     QVERIFY(terminal.contains("rows/s"));
     QVERIFY(terminal.contains(" left"));
     ::kill(pid_t(p.processId()), SIGINT);
@@ -242,18 +261,42 @@ void TestBatchCommand::ctrlCStopsBetweenRows() {
 
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
-    QVERIFY2(terminal.contains("stopped by Ctrl-C after row"), terminal.constData());
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (phase == QLatin1String("importing row")) {
+        QVERIFY2(terminal.contains("stopped by Ctrl-C during the import: nothing was looked up, "
+                                   "nothing written"),
+                 terminal.constData());
+        QCOMPARE(out, QString());
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    const QRegularExpressionMatch stopped =
+        QRegularExpression(QStringLiteral("stopped by Ctrl-C after row (\\d+) of %1: only the "
+                                          "rows looked up are written")
+                               .arg(keys))
+            .match(QString::fromUtf8(terminal));
+    QVERIFY2(stopped.hasMatch(), terminal.constData());
+    const int lookedUp = stopped.captured(1).toInt();
+    QVERIFY(lookedUp > 0);
+    QVERIFY(lookedUp < keys);
+    if (toFile) {
+        QFile f(output);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        out = QString::fromUtf8(f.readAll()) + out;
+    }
     const QRegularExpressionMatch done =
-        QRegularExpression(QStringLiteral("已馆藏: (\\d+)\n未馆藏: (\\d+)\n$")).match(out);
+        QRegularExpression(QStringLiteral("总导入: (\\d+)\n已馆藏: (\\d+)\n未馆藏: (\\d+)\n$"))
+            .match(out);
     QVERIFY2(done.hasMatch(), qPrintable(out.right(200)));
-    const int rows = done.captured(1).toInt() + done.captured(2).toInt();
-    QVERIFY(rows > 0);
-    QVERIFY(rows < 20000);
-    QVERIFY(out.contains(QStringLiteral("总导入: 20000")));
-    // The rows after the stop keep the empty cells of the import.
-    QVERIFY(out.contains(QStringLiteral("\n20000      97873020") + QStringLiteral("19999")) ||
-            out.contains(QStringLiteral("20000  ")));
+    QCOMPARE(done.captured(1).toInt(), keys); // the counters still say how many were imported
+    QCOMPARE(done.captured(2).toInt() + done.captured(3).toInt(), lookedUp);
+    // The grid ends with the last row looked up: every row written has its outcome.
+    const QStringList lines = out.left(out.indexOf(QStringLiteral("总导入:")))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), lookedUp + 1);
+    QVERIFY2(lines.last().startsWith(QString::number(lookedUp) + QLatin1Char(' ')),
+             qPrintable(lines.last()));
+    QVERIFY2(lines.last().contains(QStringLiteral("否")), qPrintable(lines.last()));
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommand)

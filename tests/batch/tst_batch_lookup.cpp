@@ -9,6 +9,7 @@
 #include "core/StringHelper.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(BatchKind)
@@ -64,7 +65,8 @@ private slots:
     void importLaysTheSheetIntoTheGrid_data();
     void importLaysTheSheetIntoTheGrid();
     void importOfABadFileChangesNothing();
-    void stopEndsTheImportBetweenRows();
+    void stoppedImportKeepsTheRowsImported_data();
+    void stoppedImportKeepsTheRowsImported();
 
     void statementLines_data();
     void statementLines();
@@ -196,19 +198,68 @@ void TestBatchLookup::importOfABadFileChangesNothing() {
     }
 }
 
-void TestBatchLookup::stopEndsTheImportBetweenRows() {
-    BatchLookup job(BatchKind::Books);
+// A stop during an import leaves the rows imported so far and nothing else: 总导入 counts them
+// and the run that follows looks up only them (no blank rows, nor an earlier list's rows,
+// counted as keys). The list replaces one of five keys that a run has marked.
+void TestBatchLookup::stoppedImportKeepsTheRowsImported_data() {
+    QTest::addColumn<BatchKind>("kind");
+    QTest::addColumn<int>("stopAfter"); // the row after which 停止导入 is pressed; 0: before row 1
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("counters"); // lblYes/lblNo after the run
+    QTest::newRow("books, after row 2")
+        << BatchKind::Books << 2
+        << QStringList{"序号|登录号|x|ISBN|题名", "1|A0001|c1||", "2|ZZZ|c2||"} << "2/0";
+    QTest::newRow("books, before row 1")
+        << BatchKind::Books << 0 << QStringList{"序号|登录号|x|ISBN|题名"} << "0/0";
+    QTest::newRow("holdings, after row 1")
+        << BatchKind::Holdings << 1 << QStringList{"序号|已馆藏|ISBN|x", "1||9787302000000|c1"}
+        << "1/0";
+    QTest::newRow("holdings, after row 3")
+        << BatchKind::Holdings << 3
+        << QStringList{"序号|已馆藏|ISBN|x", "1||9787302000000|c1", "2||000|c2",
+                       "3||9787111111111|c3"}
+        << "2/1";
+    QTest::newRow("holdings, after the last row: the whole list")
+        << BatchKind::Holdings << 4
+        << QStringList{"序号|已馆藏|ISBN|x", "1||9787302000000|c1", "2||000|c2",
+                       "3||9787111111111|c3", "4||111|c4"}
+        << "2/2";
+}
+
+void TestBatchLookup::stoppedImportKeepsTheRowsImported() {
+    QFETCH(BatchKind, kind);
+    QFETCH(int, stopAfter);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, counters);
+    const bool books = kind == BatchKind::Books;
+    BatchLookup job(kind);
     job.FormShow();
-    job.importSheet(sheetOf({"登录号", "old1", "old2", "old3", "old4"}));
+    job.importSheet(sheetOf({"key", "9787302000000", "9787302000000", "9787302000000",
+                             "9787302000000", "9787302000000"}));
+    job.runLookups(); // five rows marked 是
+    QCOMPARE(job.grid().rowCount(), 6);
+
+    const QStringList list =
+        books ? QStringList{"登录号|x", "A0001|c1", "ZZZ|c2", "A0002|c3", "Y|c4"}
+              : QStringList{"ISBN|x", "9787302000000|c1", "000|c2", "9787111111111|c3", "111|c4"};
+    if (stopAfter == 0)
+        QTimer::singleShot(0, &job, [&job] { job.requestStop(); }); // seen before row 1
     connect(&job, &BatchLookup::rowDone, &job, [&](BatchActivity, int row, int) {
-        if (row == 2)
+        if (row == stopAfter)
             job.requestStop();
     });
-    job.importSheet(sheetOf({"登录号|x", "A1|c1", "A2|c2", "A3|c3", "A4|c4", "A5|c5"}));
-    QCOMPARE(rowsOf(job.grid()), (QStringList{"序号|登录号|x|ISBN|题名", "1|A1|c1||", "2|A2|c2||",
-                                              "3|old3|||", "4|old4|||", "||||"}));
-    QCOMPARE(job.totalText(), QStringLiteral("5"));
-    QVERIFY(job.stopRequested());
+    job.importSheet(sheetOf(list));
+    disconnect(&job, &BatchLookup::rowDone, nullptr, nullptr);
+    QCOMPARE(rowsOf(job.grid()), rows);
+    QCOMPARE(job.totalText(), QString::number(rows.size() - 1));
+    QCOMPARE(job.activity(), BatchActivity::Idle);
+
+    int lookedUp = 0;
+    connect(&job, &BatchLookup::rowDone, &job, [&](BatchActivity, int, int) { ++lookedUp; });
+    job.runLookups();
+    QCOMPARE(lookedUp, rows.size() - 1);
+    QCOMPARE(job.yesText() + QLatin1Char('/') + job.noText(), counters);
+    QCOMPARE(job.grid().rowCount(), rows.size());
 }
 
 void TestBatchLookup::statementLines_data() {

@@ -7,6 +7,7 @@
 #include "db/ADOHelper.h"
 #include "db/AESHelper.h"
 #include "db/IniFile.h"
+#include "db/SettingValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(SettingField)
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -38,6 +41,10 @@ private slots:
     void iniKeptByteForByte();
     void iniRefusesWhatItCannotRead_data();
     void iniRefusesWhatItCannotRead();
+    void iniValueReadsBackOrIsRefused_data();
+    void iniValueReadsBackOrIsRefused();
+    void settingValues_data();
+    void settingValues();
 
     void configLookup_data();
     void configLookup();
@@ -384,6 +391,157 @@ void writeIni(const QString& path, const QByteArray& content) {
 }
 
 } // namespace
+
+// A value written is one line that reads back exactly as it was given, or it is refused and
+// nothing changes: a line break or NUL would end the value or add keys, and a character the
+// file's encoding lacks would be saved as another.
+void TestSettings::iniValueReadsBackOrIsRefused_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refusal"); // "" when written
+    const QByteArray utf8 = "[sybase]\nDataSource=old\n";
+    // "服务器" in CP936: a file from a Windows machine, written back in CP936.
+    const QByteArray gbk = "[sybase]\nDataSource=\xb7\xfe\xce\xf1\xc6\xf7\n";
+    const QString lineBreak = QStringLiteral("不能含换行符（CR、LF）或空字符（NUL）");
+    QTest::newRow("LF adds no key") << utf8 << "srv\nUserID=x" << lineBreak;
+    QTest::newRow("CR") << utf8 << "srv\rx" << lineBreak;
+    QTest::newRow("CR LF at the end") << utf8 << "srv\r\n" << lineBreak;
+    QTest::newRow("NUL") << utf8 << QString::fromUtf16(u"srv\0x", 5) << lineBreak;
+    QTest::newRow("no new section") << utf8 << "x\n[evil]\nA=1" << lineBreak;
+    QTest::newRow("blanks around kept") << utf8 << "  a b  "
+                                        << "";
+    QTest::newRow("quotes around kept") << utf8 << "\"x\""
+                                        << "";
+    QTest::newRow("single quotes around kept") << utf8 << "'x'"
+                                               << "";
+    QTest::newRow("one quote") << utf8 << "\""
+                               << "";
+    QTest::newRow("quote inside") << utf8 << "a\"b"
+                                  << "";
+    QTest::newRow("UTF-8 file, any character") << utf8 << "한국 😀"
+                                               << "";
+    QTest::newRow("CP936 file, Chinese") << gbk << "图书馆"
+                                         << "";
+    QTest::newRow("CP936 file, a character it lacks")
+        << gbk << "서버" << QStringLiteral("含有设置文件的编码（GBK）存不下的字符“서”");
+}
+
+void TestSettings::iniValueReadsBackOrIsRefused() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, value);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeAll(path, before);
+    IniFile ini(path);
+    QCOMPARE(ini.unstorableValue(value).isEmpty(), refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        ini.writeString("sybase", "DataSource", value);
+        ini.updateFile();
+        const IniFile back(path);
+        QCOMPARE(back.readString("sybase", "DataSource"), value);
+        QCOMPARE(back.readString("sybase", "UserID"), QString());
+        return;
+    }
+    try {
+        ini.writeString("sybase", "DataSource", value);
+        QFAIL("written");
+    } catch (const EIniFileException& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("“DataSource”的值") + refusal),
+                 qPrintable(e.message()));
+    }
+    ini.updateFile(); // nothing was changed
+    QCOMPARE(readAll(path), before);
+}
+
+// The one rule of the settings window and `config set`: blanks around a name are dropped as the
+// reader drops them, line breaks and NUL are refused in every field, and a data source no query
+// could use is refused.
+void TestSettings::settingValues_data() {
+    QTest::addColumn<SettingField>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("refusal"); // part of the message, "" when it may be saved
+    const auto ds = SettingField::DataSource;
+    QTest::newRow("host and port") << ds << "srv:5000"
+                                   << "srv:5000"
+                                   << "";
+    QTest::newRow("host,port") << ds << "srv,65535"
+                               << "srv,65535"
+                               << "";
+    QTest::newRow("host alone") << ds << "TAMBRIX"
+                                << "TAMBRIX"
+                                << "";
+    QTest::newRow("IPv6 with port") << ds << "[::1]:5000"
+                                    << "[::1]:5000"
+                                    << "";
+    QTest::newRow("blanks dropped") << ds << "  srv:5000 "
+                                    << "srv:5000"
+                                    << "";
+    QTest::newRow("not set") << ds << ""
+                             << ""
+                             << "";
+    QTest::newRow("sqlite file") << ds << "SQLite:demo.sqlite"
+                                 << "SQLite:demo.sqlite"
+                                 << "";
+    QTest::newRow("port not a number") << ds << "nosuchhost:abc"
+                                       << "nosuchhost:abc"
+                                       << "端口“abc”无效";
+    QTest::newRow("port 0") << ds << "srv:0"
+                            << "srv:0"
+                            << "端口“0”无效";
+    QTest::newRow("port 65536") << ds << "srv,65536"
+                                << "srv,65536"
+                                << "端口“65536”无效";
+    QTest::newRow("empty host") << ds << ":5000"
+                                << ":5000"
+                                << "没有服务器名";
+    QTest::newRow("empty IPv6 host") << ds << "[]:5000"
+                                     << "[]:5000"
+                                     << "没有服务器名";
+    QTest::newRow("sqlite without a path") << ds << "sqlite:  "
+                                           << "sqlite:"
+                                           << "SQLite 数据库文件";
+    QTest::newRow("data source with LF") << ds << "srv\nUserID=x"
+                                         << "srv\nUserID=x"
+                                         << "数据源不能含换行符";
+    QTest::newRow("database with CR") << SettingField::Database << "lib\rx"
+                                      << "lib\rx"
+                                      << "数据库不能含换行符";
+    QTest::newRow("database in Chinese") << SettingField::Database << " 图书馆 "
+                                         << "图书馆"
+                                         << "";
+    QTest::newRow("login name with NUL") << SettingField::UserId << QString::fromUtf16(u"sa\0x", 4)
+                                         << QString::fromUtf16(u"sa\0x", 4) << "用户名不能含换行符";
+    QTest::newRow("login name in Chinese") << SettingField::UserId << "管理员"
+                                           << "管理员"
+                                           << "登录名中不能有非 ASCII 字符";
+    QTest::newRow("password kept whole") << SettingField::Password << " pw "
+                                         << " pw "
+                                         << "";
+    QTest::newRow("password with LF") << SettingField::Password << "pw\nx"
+                                      << "pw\nx"
+                                      << "密码不能含换行符";
+    QTest::newRow("password with NUL") << SettingField::Password << QString::fromUtf16(u"pw\0", 3)
+                                       << QString::fromUtf16(u"pw\0", 3) << "密码不能含换行符";
+    QTest::newRow("password with };") << SettingField::Password << "a};b"
+                                      << "a};b"
+                                      << "“};”";
+}
+
+void TestSettings::settingValues() {
+    QFETCH(SettingField, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QString, refusal);
+    const QString value = SavedSettingValue(field, typed);
+    QCOMPARE(value, saved);
+    const QString problem = UnsavableSetting(field, value);
+    if (refusal.isEmpty())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    else
+        QVERIFY2(problem.contains(refusal), qPrintable(problem));
+}
 
 void TestSettings::configLookup_data() {
     // Which files exist, the file read and the file a save writes (by the DataSource they hold:

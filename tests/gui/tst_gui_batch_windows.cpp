@@ -58,6 +58,8 @@ private slots:
     void bookWindowLooksUpAWorkbook();
     void holdingsWindowChecksAWorkbook();
     void stopButtonDuringARun();
+    void stopButtonDuringAnImport_data();
+    void stopButtonDuringAnImport();
     void switchingTheTitleBoxDuringARun();
     void closingDuringARunStopsFirst();
     void cancelledDialogChangesNothing();
@@ -257,6 +259,57 @@ void TestBatchWindows::stopButtonDuringARun() {
     // The clock goes on from the time shown.
     w->job().Timer1Timer();
     QCOMPARE(label(w, "lblUseTime"), QStringLiteral("00:00:01"));
+}
+
+// 停止导入 leaves the rows imported so far: 总导入 counts them, the grid ends after them, and
+// 2.查询… looks up only them.
+void TestBatchWindows::stopButtonDuringAnImport_data() {
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<int>("stopAfter");
+    for (int stopAfter : {1, 3}) {
+        QTest::addRow("books, after row %d", stopAfter) << kBookLeaf << stopAfter;
+        QTest::addRow("holdings, after row %d", stopAfter) << kHoldingsLeaf << stopAfter;
+    }
+}
+
+void TestBatchWindows::stopButtonDuringAnImport() {
+    QFETCH(QString, leaf);
+    QFETCH(int, stopAfter);
+    BatchWindow* w = open(leaf.toUtf8().constData());
+    QVERIFY(w);
+    const bool books = leaf == QLatin1String(kBookLeaf);
+    ResultGrid sheet(1, 7);
+    sheet.setName(QStringLiteral("清单"));
+    const QStringList keys{books ? "登录号" : "ISBN", "A0001", "A0002", "9787302000000", "ZZZ",
+                           "978-7-111-11111-1",       "A'03"};
+    for (int r = 0; r < keys.size(); ++r)
+        sheet.setCell(0, r, keys[r]);
+    m_chosen = m_dir.filePath(QStringLiteral("list.xlsx"));
+    WriteGridsToWorkbook({&sheet}, m_chosen);
+
+    QString caption;
+    connect(&w->job(), &BatchLookup::rowDone, this, [&](BatchActivity activity, int row, int) {
+        if (activity != BatchActivity::Importing || row != stopAfter)
+            return;
+        QPushButton* stop = ctl<QPushButton>(w, "btnBreak");
+        caption = stop->text();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    click(w, "btnImportToSG");
+    QCOMPARE(caption, QStringLiteral("停止导入"));
+    QCOMPARE(label(w, "lblTotal"), QString::number(stopAfter));
+    QCOMPARE(w->grid().rowCount(), stopAfter + 1);
+    QCOMPARE(w->grid().cell(w->job().keyColumn(), stopAfter), keys[stopAfter]);
+
+    click(w, "btnCheck");
+    if (books) {
+        QCOMPARE(label(w, "lblYes"), QString::number(stopAfter));
+        QCOMPARE(label(w, "lblNo"), QStringLiteral("0"));
+    } else {
+        QCOMPARE(label(w, "lblYes").toInt() + label(w, "lblNo").toInt(), stopAfter);
+    }
+    QCOMPARE(w->grid().rowCount(), stopAfter + 1);
+    QVERIFY(reporter.errors.isEmpty());
 }
 
 void TestBatchWindows::switchingTheTitleBoxDuringARun() {

@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +42,11 @@ private slots:
     void theWorkbookEndsUpOpenedOrSaved();
     void suggestedNameIsTheCaptionAndPeriod_data();
     void suggestedNameIsTheCaptionAndPeriod();
+    void exportsAreKeptUnderNamesOfTheirOwn_data();
+    void exportsAreKeptUnderNamesOfTheirOwn();
+    void exportFolderIsInTheDocuments_data();
+    void exportFolderIsInTheDocuments();
+    void theProgramsStartRemovesNoExport();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -257,6 +265,128 @@ void TestGuiExport::suggestedNameIsTheCaptionAndPeriod() {
     });
     ExportGridsToExcel({&m_grid}, nullptr, baseName);
     QCOMPARE(QFileInfo(suggested).fileName(), fileName);
+}
+
+// The export folder is the user's: a workbook is written under a name no file has, so that an
+// export the user saved in place, or a file another copy of the program has just made, is never
+// written over; nothing in the folder is ever removed.
+void TestGuiExport::exportsAreKeptUnderNamesOfTheirOwn_data() {
+    QTest::addColumn<QStringList>("before"); // files in the export folder before the export
+    QTest::addColumn<QString>("written");    // the export's file name
+    QTest::newRow("empty folder") << QStringList{} << "按月份.xlsx";
+    QTest::newRow("an export saved in place by the user")
+        << QStringList{"按月份.xlsx"} << "按月份 (2).xlsx";
+    QTest::newRow("another copy of the program's exports")
+        << QStringList{"按月份.xlsx", "按月份 (2).xlsx", "按月份 (3).xlsx"} << "按月份 (4).xlsx";
+    QTest::newRow("a gap is used") << QStringList{"按月份 (2).xlsx"} << "按月份.xlsx";
+    QTest::newRow("other reports' files")
+        << QStringList{"按年份.xlsx", "按月份.csv"} << "按月份.xlsx";
+}
+
+void TestGuiExport::exportsAreKeptUnderNamesOfTheirOwn() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, written);
+    RecordingReporter rec;
+    const QDir folder(m_dir->filePath(QStringLiteral("exports")));
+    for (const QString& name : before) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8()); // the user's own content
+    }
+    const QString path = ExportGridsToExcel({&m_grid}, nullptr, QStringLiteral("按月份"));
+    QCOMPARE(path, folder.filePath(written));
+    QVERIFY(isWorkbook(path));
+    QCOMPARE(m_opened, QStringList{path});
+    for (const QString& name : before) {
+        QFile f(folder.filePath(name));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(f.readAll(), name.toUtf8());
+    }
+    QCOMPARE(folder.entryList(QDir::Files).size(), before.size() + 1);
+    QVERIFY(rec.errors.isEmpty());
+}
+
+// Without a folder set by a test, exports go to "统计助手导出" in the desktop's documents folder
+// (XDG_DOCUMENTS_DIR), or in the home folder when there is no documents folder.
+void TestGuiExport::exportFolderIsInTheDocuments_data() {
+    QTest::addColumn<QString>("documents"); // XDG_DOCUMENTS_DIR relative to HOME; "" for none
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("folder"); // relative to HOME
+    QTest::newRow("documents folder named by the desktop") << "文档" << true << "文档/统计助手导出";
+    QTest::newRow("the default documents folder") << "" << true << "Documents/统计助手导出";
+    QTest::newRow("no documents folder") << "文档" << false << "统计助手导出";
+}
+
+void TestGuiExport::exportFolderIsInTheDocuments() {
+    QFETCH(QString, documents);
+    QFETCH(bool, exists);
+    QFETCH(QString, folder);
+    const QDir home(m_dir->filePath(QStringLiteral("home")));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+    if (!documents.isEmpty()) {
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/" + documents.toUtf8() + "\"\n");
+    }
+    if (exists)
+        QVERIFY(home.mkpath(documents.isEmpty() ? QStringLiteral("Documents") : documents));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    QCOMPARE(DefaultExportFolder(), home.filePath(folder));
+    RecordingReporter rec;
+    SetExportFolder({});
+    const QString path = ExportGridsToExcel({&m_grid}, nullptr, QStringLiteral("欠款查询"));
+    QCOMPARE(path, home.filePath(folder + QStringLiteral("/欠款查询.xlsx")));
+    QVERIFY(isWorkbook(path));
+    QVERIFY(rec.errors.isEmpty());
+}
+
+// A restart: the program, started while exports of earlier sessions lie in the export folder
+// (and in the cache folder older versions used), opens its main window and removes none.
+void TestGuiExport::theProgramsStartRemovesNoExport() {
+    const QDir home(m_dir->filePath(QStringLiteral("home")));
+    const QStringList kept{QStringLiteral("Documents/统计助手导出/欠款查询.xlsx"),
+                           QStringLiteral("Documents/统计助手导出/sg (2).xlsx"),
+                           QStringLiteral(".cache/tambrix-stats/exports/sg-Ab12Cd.xlsx")};
+    for (const QString& name : kept) {
+        QVERIFY(QDir().mkpath(QFileInfo(home.filePath(name)).path()));
+        QFile f(home.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("saved by the user");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The accessibility cache names the main window when it is shown: the start is over.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.accessibility.cache=true"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TAMBRIX_BIN), QStringList());
+    QVERIFY(program.waitForStarted());
+    QByteArray log;
+    const QByteArray shown = QStringLiteral("统计助手 V").toUtf8();
+    for (int i = 0; i < 600 && !log.contains(shown) && program.state() == QProcess::Running; ++i) {
+        program.waitForReadyRead(100);
+        log += program.readAll();
+    }
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(log.contains(shown), log.right(500).constData());
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(home.filePath(name)), qPrintable(name));
 }
 
 QTEST_MAIN(TestGuiExport)

@@ -49,8 +49,9 @@ private slots:
     void otherSectionsKept();
     void enterSaves_data();
     void enterSaves();
-    void loginTheServerCannotTakeIsNotSaved_data();
-    void loginTheServerCannotTakeIsNotSaved();
+    void valuesThatCannotBeSavedAreRefused_data();
+    void valuesThatCannotBeSavedAreRefused();
+    void blanksAroundNamesAreDropped();
     void closeWithoutSavingWritesNothing();
     void savesWhereTheReportsRead();
     void undecipherablePassword_data();
@@ -181,7 +182,8 @@ void TestSettingsWindow::saveAndReopen_data() {
     QTest::newRow("long password")
         << QStringList({"srv,5000", "tambrix", "sa", "a password that is longer than one block"});
     QTest::newRow("chinese and separators")
-        << QStringList({"图书馆;服务器", "库", "admin;=", "pw;={}\"'x"});
+        << QStringList({"sqlite:图书馆;服务器.sqlite", "库", "admin;=", "pw;={}\"'x"});
+    QTest::newRow("quotes around") << QStringList({"srv", "\"库\"", "'sa'", "\"pw\""});
 }
 
 void TestSettingsWindow::saveAndReopen() {
@@ -258,30 +260,82 @@ void TestSettingsWindow::enterSaves() {
              QStringLiteral("reader"));
 }
 
-void TestSettingsWindow::loginTheServerCannotTakeIsNotSaved_data() {
+// What cannot be saved, or could not be used, is refused with the reason; nothing is written and
+// the window keeps what was typed.
+void TestSettingsWindow::valuesThatCannotBeSavedAreRefused_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
     QTest::newRow("Chinese password") << "edPassword"
-                                      << "图书馆";
+                                      << "图书馆"
+                                      << "非 ASCII";
     QTest::newRow("password with };") << "edPassword"
-                                      << "a};b";
+                                      << "a};b"
+                                      << "“};”";
     QTest::newRow("Chinese login name") << "edUserID"
-                                        << "管理员";
+                                        << "管理员"
+                                        << "非 ASCII";
+    QTest::newRow("data source with LF") << "edDataSource"
+                                         << "srv\nUserID=x"
+                                         << "数据源不能含换行符";
+    QTest::newRow("database with CR") << "edDatabase"
+                                      << "lib\r[x]"
+                                      << "数据库不能含换行符";
+    QTest::newRow("login name with NUL")
+        << "edUserID" << QString::fromUtf16(u"sa\0x", 4) << "用户名不能含换行符";
+    QTest::newRow("password with LF") << "edPassword"
+                                      << "pw\nx"
+                                      << "密码不能含换行符";
+    QTest::newRow("port not a number") << "edDataSource"
+                                       << "nosuchhost:abc"
+                                       << "端口“abc”无效";
+    QTest::newRow("port 0") << "edDataSource"
+                            << "srv,0"
+                            << "端口“0”无效";
+    QTest::newRow("empty host") << "edDataSource"
+                                << ":5000"
+                                << "没有服务器名";
+    QTest::newRow("sqlite without a path") << "edDataSource"
+                                           << "sqlite: "
+                                           << "SQLite 数据库文件";
 }
 
-void TestSettingsWindow::loginTheServerCannotTakeIsNotSaved() {
+void TestSettingsWindow::valuesThatCannotBeSavedAreRefused() {
     QFETCH(QString, field);
     QFETCH(QString, value);
+    QFETCH(QString, reason);
     TFrmTambrixSrv* window = openSettings();
     QVERIFY(window);
     type(window, field.toUtf8().constData(), value);
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
     QVERIFY(reporter.infos.isEmpty());
     QCOMPARE(reporter.errors.size(), 1);
+    QVERIFY2(reporter.errors[0].contains(reason), qPrintable(reporter.errors[0]));
     QVERIFY2(!QFile::exists(iniPath()), "nothing saved");
     QVERIFY2(findMdiChild(QStringLiteral("FrmTambrixSrv")),
              "the window stays, with what was typed");
     QCOMPARE(edit(window, field.toUtf8().constData()), value);
+}
+
+// Blanks around a data source, database or login name are dropped as the reader drops them (and
+// as `config set` does); the password keeps its blanks.
+void TestSettingsWindow::blanksAroundNamesAreDropped() {
+    TFrmTambrixSrv* window = openSettings();
+    QVERIFY(window);
+    const QStringList typed{" srv:5000 ", "\tlib", "sa  ", " pw "};
+    int i = 0;
+    for (const char* name : kEdits)
+        type(window, name, typed[i++]);
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
+    QCOMPARE(reporter.infos.size(), 1);
+    QVERIFY(readAll(iniPath()).startsWith("[sybase]\nDataSource=srv:5000\nDatabase=lib\n"
+                                          "UserID=sa\nPassword="));
+    TFrmTambrixSrv* again = openSettings();
+    QVERIFY(again);
+    QStringList shown;
+    for (const char* name : kEdits)
+        shown << edit(again, name);
+    QCOMPARE(shown, (QStringList{"srv:5000", "lib", "sa", " pw "}));
 }
 
 void TestSettingsWindow::closeWithoutSavingWritesNothing() {
@@ -352,35 +406,57 @@ void TestSettingsWindow::savesWhereTheReportsRead() {
     QCOMPARE(edit(window, "edUserID"), QStringLiteral("librarian"));
 }
 
+// A stored password that cannot be deciphered (another key, a damaged value) is reported and
+// left empty with a note; the values read before it are shown, and a save writes what is shown.
 void TestSettingsWindow::undecipherablePassword_data() {
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not hexadecimal") << QByteArray("ZZ00112233445566778899AABBCCDDEE")
-                                     << QStringLiteral("'0xZZ' is not a valid integer value");
-    QTest::newRow("30 digits") << QByteArray("00112233445566778899AABBCCDDEE")
-                               << QStringLiteral("Invalid buffer size for decryption");
+    QTest::addColumn<QString>("typed"); // the password typed before saving
+    QTest::newRow("not hexadecimal, typed again")
+        << QByteArray("ZZ00112233445566778899AABBCCDDEE")
+        << QStringLiteral("'0xZZ' is not a valid integer value") << QStringLiteral("fixed");
+    QTest::newRow("30 digits, typed again")
+        << QByteArray("00112233445566778899AABBCCDDEE")
+        << QStringLiteral("Invalid buffer size for decryption") << QStringLiteral("fixed");
+    QTest::newRow("30 digits, left empty")
+        << QByteArray("00112233445566778899AABBCCDDEE")
+        << QStringLiteral("Invalid buffer size for decryption") << QString();
 }
 
 void TestSettingsWindow::undecipherablePassword() {
     QFETCH(QByteArray, password);
     QFETCH(QString, message);
-    writeFile(iniPath(),
-              "[sybase]\nDataSource=srv\nDatabase=db\nUserID=u\nPassword=" + password + "\n");
+    QFETCH(QString, typed);
+    writeFile(iniPath(), "[sybase]\nDataSource=srv:5000\nDatabase=db\nUserID=u\nPassword=" +
+                             password + "\nCommandTimeout=60\n");
     TFrmTambrixSrv* window = openSettings();
     QVERIFY(window);
     QCOMPARE(reporter.errors, QStringList(ApplicationTitle() + QLatin1Char('|') + message));
+    QStringList shown;
     for (const char* name : kEdits)
-        QVERIFY2(edit(window, name).isEmpty(), name);
+        shown << edit(window, name);
+    QCOMPARE(shown, (QStringList{"srv:5000", "db", "u", ""}));
+    auto* note = control<QLabel>(window, QStringLiteral("lblPasswordNote"));
+    QVERIFY(note);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("已存的密码无法解密，请重新输入密码"));
     QCOMPARE(window->configPath(), iniPath());
 
-    // The window stays open, and saving from it overwrites the bad value.
-    type(window, "edPassword", QStringLiteral("fixed"));
+    type(window, "edPassword", typed);
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("btnSave")), Qt::LeftButton);
     QCOMPARE(reporter.infos.size(), 1);
     ConnectionSettings settings;
     ReadConnectionSettings(iniPath(), SybaseKind(), &settings);
-    QCOMPARE(settings.password, QStringLiteral("fixed"));
-    QCOMPARE(settings.dataSource, QString());
+    QCOMPARE(settings.dataSource, QStringLiteral("srv:5000"));
+    QCOMPARE(settings.database, QStringLiteral("db"));
+    QCOMPARE(settings.userId, QStringLiteral("u"));
+    QCOMPARE(settings.password, typed);
+    QCOMPARE(settings.commandTimeout, 60);
+
+    // Opened again, with a password that deciphers, the window has no note.
+    window = openSettings();
+    QVERIFY(window);
+    QVERIFY(!control<QLabel>(window, QStringLiteral("lblPasswordNote"))->isVisible());
 }
 
 void TestSettingsWindow::unwritableFile() {
