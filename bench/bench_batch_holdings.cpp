@@ -9,7 +9,7 @@
 // hyphens, a third ISBNs the library does not hold.
 
 #include "batch/BatchLookup.h"
-#include "batch/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/DemoDatabase.h"

@@ -6,7 +6,7 @@
 //
 //   bench_batch_read [rows]
 
-#include "batch/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "batch/BatchLookup.h"
 
-#include "batch/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 #include "core/Errors.h"
 #include "core/Reporter.h"
 #include "core/StringHelper.h"

@@ -3,7 +3,7 @@
 // terminal.
 
 #include "KeyWorkbook.h"
-#include "batch/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "common/RunTool.h"
 

@@ -6,7 +6,7 @@
 
 #include "FuzzTarget.h"
 
-#include "batch/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 #include "core/Errors.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "GuiTestBase.h"
 
 #include "batch/GuiBatchWindow.h"
-#include "batch/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "gui/GuiExport.h"
 #include "gui/GuiGridView.h"

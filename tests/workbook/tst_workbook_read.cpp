@@ -2,10 +2,10 @@
 // hand-made packages, and damaged files.
 
 #include "XlsxBuilder.h"
-#include "batch/WorkbookReader.h"
 #include "core/Errors.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
