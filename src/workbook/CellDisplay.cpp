@@ -19,18 +19,10 @@ QString NumberCellText(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-DateKind NumberFormatDateKind(int numFmtId, const QString& code) {
-    if ((numFmtId >= 14 && numFmtId <= 17) || numFmtId == 27 || numFmtId == 36 ||
-        (numFmtId >= 28 && numFmtId <= 31) || (numFmtId >= 50 && numFmtId <= 54) ||
-        numFmtId == 57 || numFmtId == 58)
-        return DateKind::Date;
-    if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 32 && numFmtId <= 35) ||
-        (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 55 || numFmtId == 56)
-        return DateKind::Time;
-    if (numFmtId == 22)
-        return DateKind::DateTime;
-    if (numFmtId < 164)
-        return DateKind::None; // the other built-in formats, whatever code a file gives them
+namespace {
+
+// What a number format code shows: by its date and time letters.
+DateKind codeDateKind(const QString& code) {
     bool date = false;
     bool time = false;
     bool month = false;
@@ -67,6 +59,23 @@ DateKind NumberFormatDateKind(int numFmtId, const QString& code) {
            : date       ? DateKind::Date
            : time       ? DateKind::Time
                         : DateKind::None;
+}
+
+} // namespace
+
+DateKind NumberFormatDateKind(int numFmtId, const QString& code) {
+    if (!code.trimmed().isEmpty())
+        return codeDateKind(code); // the file says what the format is, built-in id or not
+    if ((numFmtId >= 14 && numFmtId <= 17) || numFmtId == 27 || numFmtId == 36 ||
+        (numFmtId >= 28 && numFmtId <= 31) || (numFmtId >= 50 && numFmtId <= 54) ||
+        numFmtId == 57 || numFmtId == 58)
+        return DateKind::Date;
+    if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 32 && numFmtId <= 35) ||
+        (numFmtId >= 45 && numFmtId <= 47) || numFmtId == 55 || numFmtId == 56)
+        return DateKind::Time;
+    if (numFmtId == 22)
+        return DateKind::DateTime;
+    return DateKind::None;
 }
 
 QString DateCellText(double serial, DateKind kind, bool from1904) {

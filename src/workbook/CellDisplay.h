@@ -10,8 +10,9 @@
 QString NumberCellText(double value);
 
 // What a number format shows of a date serial number: nothing (a plain number), the date, the
-// time of day or both. Built-in formats by their id; others by the date and time letters
-// (y, m, d, h, s) of their code outside quoted text and brackets.
+// time of day or both. A format whose code the file gives is judged by the date and time
+// letters (y, m, d, h, s) of that code outside quoted text and brackets, whatever its id (some
+// writers give their own formats ids below 164); a built-in format without a code, by its id.
 enum class DateKind { None, Date, Time, DateTime };
 DateKind NumberFormatDateKind(int numFmtId, const QString& code);
 

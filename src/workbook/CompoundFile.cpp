@@ -24,7 +24,7 @@ void CompoundFile::fail(const QString& why) const {
 QByteArray CompoundFile::workbookStream(qint64 limit) const {
     const qint64 wanted = std::min<qint64>(m_workbookSize, limit);
     QByteArray out;
-    if (m_workbookSize < m_cutoff) {
+    if (m_workbookInMini) {
         for (quint32 s : m_workbookChain) {
             if (out.size() >= wanted)
                 break;
@@ -41,11 +41,19 @@ QByteArray CompoundFile::workbookStream(qint64 limit) const {
     return out;
 }
 
-std::vector<quint32> CompoundFile::chain(quint32 start, const char* what) {
+std::vector<quint32> CompoundFile::chain(quint32 start, const char* what, qint64 bytes, bool* cut) {
+    const qint64 sectorSize = qint64(1) << m_shift;
     std::vector<quint32> out;
     for (quint32 s = start; s != kEndOfChain; s = m_fat[s]) {
-        if (s >= m_sectorCount || s >= m_fat.size())
+        if (bytes >= 0 && qint64(out.size()) * sectorSize >= bytes)
+            break; // the stream is whole: where the chain goes on is never read
+        if (s >= m_readableCount || s >= m_fat.size()) {
+            if (cut && !out.empty()) {
+                *cut = true; // a file cut short: read up to its end
+                break;
+            }
             fail(QStringLiteral("%1的扇区链超出文件").arg(QString::fromUtf8(what)));
+        }
         if (m_owned[s])
             fail(QStringLiteral("%1的扇区链重复或成环").arg(QString::fromUtf8(what)));
         m_owned[s] = true;
@@ -69,7 +77,9 @@ void CompoundFile::check() {
     if (m_data.size() < 2 * sectorSize)
         fail(QStringLiteral("文件不完整"));
     m_sectorCount = quint32(m_data.size() / sectorSize - 1); // whole sectors after the header
-    m_owned.assign(m_sectorCount, false);
+    // A file cut short may end inside a sector: a stream may still be read up to there.
+    m_readableCount = m_sectorCount + (m_data.size() % sectorSize ? 1 : 0);
+    m_owned.assign(m_readableCount, false);
     const quint32 perSector = quint32(sectorSize / 4);
 
     // The FAT's sectors: 109 in the header, then the DIFAT's chain.
@@ -133,7 +143,8 @@ void CompoundFile::check() {
             fail(QStringLiteral("目录的根项无效"));
         if (type == 0)
             continue;
-        if (nameBytes < 2 || d16(at + nameBytes - 2) != 0)
+        // The root's name is never used (writers differ in it); a stream's must be whole.
+        if (type != 5 && (nameBytes < 2 || d16(at + nameBytes - 2) != 0))
             fail(QStringLiteral("目录项 %1 的名称无效").arg(e));
         const quint32 size = d32(at + 0x78);
         if (major == 4 && d32(at + 0x7C) != 0)
@@ -151,8 +162,9 @@ void CompoundFile::check() {
 
     // The mini stream (in the root's chain) and the mini FAT that chains its 64-byte sectors.
     if (rootSize > 0) {
-        const std::vector<quint32> sectors = chain(rootStart, "迷你流");
-        if (qint64(sectors.size()) * sectorSize < rootSize)
+        bool cut = false;
+        const std::vector<quint32> sectors = chain(rootStart, "迷你流", rootSize, &cut);
+        if (!cut && qint64(sectors.size()) * sectorSize < rootSize)
             fail(QStringLiteral("迷你流比记录的短"));
         for (quint32 s : sectors)
             m_miniStream += sector(s);
@@ -162,38 +174,53 @@ void CompoundFile::check() {
     if (u32(0x3C) != kEndOfChain) {
         for (quint32 s : chain(u32(0x3C), "迷你分配表")) {
             const qsizetype at = offset(s);
-            for (quint32 i = 0; i < perSector; ++i)
+            for (quint32 i = 0; i < perSector && at + 4 * i + 4 <= m_data.size(); ++i)
                 miniFat.push_back(u32(at + 4 * i));
         }
     }
-    const quint32 miniCount = quint32(m_miniStream.size() / 64);
-    std::vector<bool> miniOwned(miniCount, false);
 
-    // Every stream's chain covers its size.
-    bool found = false;
-    for (const Stream& st : streams) {
-        std::vector<quint32> sectors;
-        if (st.size < m_cutoff) {
-            for (quint32 s = st.size == 0 ? kEndOfChain : st.start; s != kEndOfChain;
-                 s = miniFat[s]) {
-                if (s >= miniCount || s >= miniFat.size() || miniOwned[s])
-                    fail(QStringLiteral("流“%1”的扇区链无效").arg(st.name));
-                miniOwned[s] = true;
-                sectors.push_back(s);
-            }
-            if (qint64(sectors.size()) * 64 < st.size)
-                fail(QStringLiteral("流“%1”比记录的短").arg(st.name));
-        } else {
-            sectors = chain(st.start, "流");
-            if (qint64(sectors.size()) * sectorSize < st.size)
-                fail(QStringLiteral("流“%1”比记录的短").arg(st.name));
-        }
-        if (!found && (st.name == QLatin1String("Workbook") || st.name == QLatin1String("Book"))) {
-            found = true;
-            m_workbookChain = std::move(sectors);
-            m_workbookSize = st.size;
+    // The workbook: "Workbook" (Excel 97-2003) before "Book" (Excel 5.0/95), the names
+    // compared without regard to case, as spreadsheet programs compare them. Other streams
+    // are never read.
+    const Stream* workbook = nullptr;
+    for (const char* name : {"Workbook", "Book"}) {
+        for (const Stream& st : streams) {
+            if (!workbook && st.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                workbook = &st;
         }
     }
-    if (!found)
+    if (!workbook)
         fail(QStringLiteral("文件中没有Excel工作簿"));
+
+    // Its chain covers its size, or runs past the end of a file cut short: then the stream is
+    // read up to there.
+    const Stream& st = *workbook;
+    bool cut = false;
+    qint64 available = 0;
+    if (st.size < m_cutoff) {
+        const quint32 miniCount = quint32((m_miniStream.size() + 63) / 64);
+        std::vector<bool> miniOwned(miniCount, false);
+        for (quint32 s = st.size == 0 ? kEndOfChain : st.start;
+             s != kEndOfChain && available < st.size; s = miniFat[s]) {
+            if (s >= miniCount || s >= miniFat.size()) {
+                if (m_workbookChain.empty())
+                    fail(QStringLiteral("流“%1”的扇区链无效").arg(st.name));
+                cut = true;
+                break;
+            }
+            if (miniOwned[s])
+                fail(QStringLiteral("流“%1”的扇区链重复或成环").arg(st.name));
+            miniOwned[s] = true;
+            m_workbookChain.push_back(s);
+            available += std::min<qint64>(64, m_miniStream.size() - qint64(s) * 64);
+        }
+    } else {
+        m_workbookChain = chain(st.start, "工作簿流", st.size, &cut);
+        for (quint32 s : m_workbookChain)
+            available += std::min<qint64>(sectorSize, m_data.size() - offset(s));
+    }
+    if (!cut && available < st.size)
+        fail(QStringLiteral("流“%1”比记录的短").arg(st.name));
+    m_workbookSize = quint32(std::min<qint64>(available, st.size));
+    m_workbookInMini = st.size < m_cutoff;
 }

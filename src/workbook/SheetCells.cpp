@@ -94,3 +94,9 @@ void SheetCells::finish() {
         m_cellCount += static_cast<qint64>(r.cells.size());
     }
 }
+
+QString NotWorksheetNote(const QString& activeSheet, const QString& readSheet) {
+    return QStringLiteral(
+               "工作簿打开时显示的“%1”不是工作表（可能是图表），已读取第一张工作表“%2”。")
+        .arg(activeSheet, readSheet);
+}

@@ -13,6 +13,10 @@ class SheetCells {
 public:
     QString name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
+    // What the user should know of the sheet that was read (another one than the workbook
+    // opens on), or empty text.
+    QString note() const { return m_note; }
+    void setNote(const QString& note) { m_note = note; }
 
     const QString& cell(int row, int col) const;
     // How many cells the sheet holds.
@@ -41,9 +45,14 @@ private:
     const Row* findRow(int row) const;
 
     QString m_name;
+    QString m_note;
     std::vector<Row> m_rows; // by row once finished, each row once
     bool m_sorted = true;
     int m_maxRow = 0;
     int m_maxCol = 0;
     qint64 m_cellCount = 0;
 };
+
+// The note of a workbook that opens on a chart (or another sheet without cells): the first
+// worksheet was read instead.
+QString NotWorksheetNote(const QString& activeSheet, const QString& readSheet);

@@ -17,7 +17,8 @@
 
 // Reads the active sheet of the workbook at path, the sheet the workbook opens on: for .xlsx
 // its active tab; for .xls the tab recorded in the workbook's window record (where it cannot be
-// found, the first sheet).
+// found, the first sheet). Where that is a chart sheet, the first worksheet is read and the
+// sheet's note() names both.
 // Every cell reads as the spreadsheet shows it, the same from both formats: shared and inline
 // strings (rich text runs joined), numbers with at most 15 significant digits, cells formatted
 // as dates or times as "2024-01-15", "08:30:00" or "2024-01-15 08:30:00", booleans ("TRUE",

@@ -1,78 +1,25 @@
 #include "workbook/XlsReader.h"
 
 #include "core/Errors.h"
+#include "workbook/BiffRecords.h"
 #include "workbook/CellDisplay.h"
 #include "workbook/CompoundFile.h"
 #include "workbook/ReadBudget.h"
 
-#include <QFile>
 #include <QHash>
 #include <QtEndian>
 
-#include <freexl.h>
-
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-QString freexlMessage(int code) {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("文件无法打开");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("内存不足");
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-        return QStringLiteral("文件头已损坏");
-    case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR:
-        return QStringLiteral("文件不完整或已损坏");
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("文件中没有Excel工作簿");
-    case FREEXL_UNSUPPORTED_CHARSET:
-    case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("其中的文字无法转换");
-    case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("文件严重损坏");
-    default:
-        return QStringLiteral("FreeXL 错误 %1").arg(code);
-    }
-}
+// What BOUNDSHEET and the substream's BOF call a worksheet.
+constexpr quint32 kWorksheetType = 0;
+constexpr quint32 kWorksheetBof = 0x0010;
 
-// What FreeXL does not tell of an .xls workbook, read from the workbook stream itself.
-quint32 le16(const QByteArray& b, qsizetype at) {
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
-}
-quint32 le32(const QByteArray& b, qsizetype at) {
-    return le16(b, at) | le16(b, at + 2) << 16;
-}
-
-// A BIFF8 string at `at`: a 16-bit count of characters, option flags, then the characters, one
-// byte (Latin-1) or two (UTF-16) each. Characters past the end of the record (continued in a
-// record of their own) are left out.
-QString biffString(const QByteArray& b, qsizetype at, qsizetype end) {
-    if (at + 3 > end)
-        return QString();
-    const qsizetype count = le16(b, at);
-    const quint8 flags = quint8(b[at + 2]);
-    at += 3;
-    if (flags & 0x08)
-        at += 2; // the count of rich text runs
-    if (flags & 0x04)
-        at += 4; // the size of the phonetic block
-    QString out;
-    if (flags & 0x01) {
-        for (qsizetype i = 0; i < count && at + 2 * i + 2 <= end; ++i)
-            out += QChar(static_cast<char16_t>(le16(b, at + 2 * i)));
-    } else if (at < end) {
-        out = QString::fromLatin1(b.constData() + at, std::min(count, end - at));
-    }
-    return out;
-}
-
-QString xlsErrorText(quint8 code) {
+QString xlsErrorText(quint32 code) {
     switch (code) {
     case 0x00:
         return QStringLiteral("#NULL!");
@@ -93,217 +40,352 @@ QString xlsErrorText(quint8 code) {
     }
 }
 
-struct XlsGlobals {
-    int activeTab = -1;                // the first WINDOW1 record's itabCur; -1: none
-    bool biff8 = false;                // Excel 97-2003, the layout the cell records below need
-    bool from1904 = false;             // DATEMODE
-    std::vector<quint32> sheetOffsets; // BOUNDSHEET: where each sheet's records begin
-    std::vector<DateKind> cellFormats; // XF: what each cell format shows of a number
+// An RK number: a double's upper 30 bits or a 30-bit integer, possibly divided by 100.
+double rkValue(quint32 rk) {
+    double value;
+    if (rk & 0x02) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100 : value;
+}
+
+struct SheetEntry {
+    QString name;
+    quint32 offset = 0; // where its BOF record is, as BOUNDSHEET says
+    quint32 type = 0;   // 0 worksheet, 1 macro sheet, 2 chart, 6 module
 };
 
-XlsGlobals readXlsGlobals(const QByteArray& stream) {
+// What the workbook globals say, the first substream of the stream.
+struct XlsGlobals {
+    bool biff8 = false; // Excel 97-2003; else Excel 5.0/95, its texts in the code page
+    bool encrypted = false;
+    bool from1904 = false;
+    int activeTab = -1; // the first WINDOW1 record's itabCur; -1: none
+    std::vector<SheetEntry> sheets;
+    std::vector<DateKind> cellFormats; // XF: what each cell format shows of a number
+    std::vector<QString> shared;       // SST
+    std::vector<qsizetype> substreams; // where each substream after the globals begins
+    int codePage = 1252;               // CODEPAGE, for the texts of Excel 5.0/95
+};
+
+std::vector<QString> readSharedStrings(BiffPieces& in, qint64 bytes, ReadBudget& budget) {
+    std::vector<QString> strings;
+    in.u32(); // how many cells show them
+    const quint32 unique = in.u32();
+    // Only as many as the records could hold: a string takes three bytes at least.
+    strings.reserve(std::min<qint64>(unique, bytes / 3));
+    for (quint32 i = 0; i < unique && in.ok() && !in.atEnd(); ++i) {
+        strings.push_back(in.unicodeString(2));
+        budget.chargeText(strings.back());
+    }
+    return strings;
+}
+
+XlsGlobals readGlobals(QByteArrayView stream, const QString& path, ReadBudget& budget) {
     XlsGlobals g;
+    BiffRecords records(stream, 0);
+    BiffRecord r;
+    if (!records.next(&r) || r.type != biff::kBof || r.body.size() < 4)
+        WorkbookDamaged(path, QStringLiteral("工作簿流的开头不是 Excel 5.0 或更新版本的记录"));
+    g.biff8 = BiffU16(r.body.data()) >= 0x0600;
+
+    BiffCodePage codePage;
     QHash<int, QString> codes;
     std::vector<int> formatIds;
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const quint32 type = le16(stream, at);
-        const quint32 len = le16(stream, at + 2);
-        const qsizetype body = at + 4;
-        const qsizetype end = body + len;
-        if (end > stream.size())
+    bool inGlobals = true;
+    while (inGlobals && records.next(&r)) {
+        const char* b = r.body.data();
+        const qsizetype len = r.body.size();
+        switch (r.type) {
+        case biff::kEof:
+            inGlobals = false;
             break;
-        if (at == 0)
-            g.biff8 = type == 0x0809 && len >= 2 && le16(stream, body) == 0x0600;
-        else if (type == 0x000A)
-            break; // the end of the workbook globals
-        if (type == 0x003D && len >= 12 && g.activeTab < 0)
-            g.activeTab = static_cast<int>(le16(stream, body + 10));
-        else if (type == 0x0022 && len >= 2)
-            g.from1904 = le16(stream, body) == 1;
-        else if (type == 0x041E && len >= 2 && g.biff8)
-            codes.insert(int(le16(stream, body)), biffString(stream, body + 2, end));
-        else if (type == 0x00E0 && len >= 4)
-            formatIds.push_back(int(le16(stream, body + 2)));
-        else if (type == 0x0085 && len >= 4)
-            g.sheetOffsets.push_back(le32(stream, body));
-        at = end;
+        case biff::kFilePass:
+            g.encrypted = true;
+            break;
+        case biff::kCodePage:
+            if (len >= 2) {
+                g.codePage = int(BiffU16(b));
+                codePage.set(g.codePage);
+            }
+            break;
+        case biff::kDateMode:
+            if (len >= 2)
+                g.from1904 = BiffU16(b) == 1;
+            break;
+        case biff::kWindow1:
+            if (len >= 12 && g.activeTab < 0)
+                g.activeTab = int(BiffU16(b + 10));
+            break;
+        case biff::kFormat:
+            if (len >= 3) {
+                BiffPieces in(r.body.sliced(2));
+                const QString code = g.biff8 ? in.unicodeString(2) : in.byteString(1, codePage);
+                budget.chargeText(code);
+                codes.insert(int(BiffU16(b)), code);
+            }
+            break;
+        case biff::kXf:
+            if (len >= 4) {
+                budget.charge(qint64(sizeof(int) + sizeof(DateKind)));
+                formatIds.push_back(int(BiffU16(b + 2)));
+            }
+            break;
+        case biff::kBoundSheet:
+            if (len >= 7) {
+                BiffPieces in(r.body.sliced(6));
+                SheetEntry sheet;
+                sheet.offset = BiffU32(b);
+                sheet.type = quint8(b[5]);
+                sheet.name = g.biff8 ? in.unicodeString(1) : in.byteString(1, codePage);
+                budget.chargeText(sheet.name);
+                g.sheets.push_back(std::move(sheet));
+            }
+            break;
+        case biff::kSst:
+            if (g.biff8) {
+                std::vector<QByteArrayView> pieces{r.body};
+                qint64 bytes = r.body.size();
+                for (QByteArrayView more : records.continuations()) {
+                    pieces.push_back(more);
+                    bytes += more.size();
+                }
+                BiffPieces in(std::move(pieces));
+                g.shared = readSharedStrings(in, bytes, budget);
+            }
+            break;
+        default:
+            break;
+        }
     }
     g.cellFormats.reserve(formatIds.size());
     for (int id : formatIds)
         g.cellFormats.push_back(NumberFormatDateKind(id, codes.value(id)));
+
+    // The substreams that follow, in order: where BOUNDSHEET's offsets are wrong or missing,
+    // the n-th of them is the n-th sheet, as spreadsheet programs read it.
+    int depth = 0;
+    while (records.next(&r)) {
+        if (r.type == biff::kBof) {
+            if (depth++ == 0)
+                g.substreams.push_back(r.offset);
+        } else if (r.type == biff::kEof && depth > 0) {
+            --depth;
+        }
+    }
+    if (g.sheets.empty()) {
+        // No BOUNDSHEET records: the substreams are the sheets, named as a spreadsheet would.
+        for (size_t i = 0; i < g.substreams.size(); ++i) {
+            SheetEntry sheet;
+            sheet.name = QStringLiteral("Sheet%1").arg(i + 1);
+            sheet.offset = quint32(g.substreams[i]);
+            g.sheets.push_back(std::move(sheet));
+        }
+    }
     return g;
 }
 
-// The cells of a sheet that FreeXL reads as empty: formula cells, whose last computed value the
-// file keeps with the formula (a number, a boolean, an error, or text in the STRING record
-// that follows), and boolean and error constants. Keyed by row * 256 + column, from 0.
-QHash<quint32, QString> xlsValueCells(const QByteArray& stream, const XlsGlobals& g, int tab,
-                                      ReadBudget& budget) {
-    QHash<quint32, QString> cells;
-    if (!g.biff8 || tab < 0 || size_t(tab) >= g.sheetOffsets.size())
-        return cells;
-    auto put = [&](quint32 key, QString text) {
-        if (text.isEmpty())
-            return;
-        budget.chargeText(text);
-        cells.insert(key, std::move(text));
+// Where sheet i's BOF record is, and what kind of sheet that BOF begins (0 when none is found).
+qsizetype sheetStart(QByteArrayView stream, const XlsGlobals& g, size_t i, quint32* bofType) {
+    auto bofAt = [&](qsizetype at) {
+        return at >= 0 && at + 8 <= stream.size() && BiffU16(stream.data() + at) == biff::kBof &&
+               BiffU16(stream.data() + at + 2) >= 4;
     };
-    int depth = 0; // charts embedded in the sheet bring BOF ... EOF of their own
-    bool pending = false;
-    quint32 pendingKey = 0;
-    for (qsizetype at = g.sheetOffsets[size_t(tab)]; at + 4 <= stream.size();) {
-        const quint32 type = le16(stream, at);
-        const quint32 len = le16(stream, at + 2);
-        const qsizetype body = at + 4;
-        const qsizetype end = body + len;
-        if (end > stream.size())
-            break;
-        at = end;
-        if (type == 0x0809) {
-            ++depth;
-            continue;
-        }
-        if (depth == 0)
-            break; // no sheet begins here
-        if (type == 0x000A) {
-            if (--depth == 0)
-                break;
-            continue;
-        }
-        if (depth != 1)
-            continue;
-        if (type == 0x0006 && len >= 20) { // FORMULA
-            const quint32 row = le16(stream, body);
-            const quint32 col = le16(stream, body + 2);
-            const quint32 xf = le16(stream, body + 4);
-            const quint32 key = row * 256 + (col & 0xFF);
-            pending = false;
-            if (col > 0xFF)
-                continue;
-            if (le16(stream, body + 12) == 0xFFFF) {
-                switch (quint8(stream[body + 6])) {
-                case 0: // text, in the STRING record that follows
-                    pending = true;
-                    pendingKey = key;
-                    break;
-                case 1:
-                    put(key, stream[body + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-                    break;
-                case 2:
-                    put(key, xlsErrorText(quint8(stream[body + 8])));
-                    break;
-                default: // empty text
-                    break;
-                }
-                continue;
-            }
-            const double value = qFromLittleEndian<double>(stream.constData() + body + 6);
-            QString text;
-            if (xf < g.cellFormats.size())
-                text = DateCellText(value, g.cellFormats[xf], g.from1904);
-            put(key, text.isEmpty() ? NumberCellText(value) : text);
-        } else if (type == 0x0207 && pending) { // STRING
-            pending = false;
-            put(pendingKey, biffString(stream, body, end));
-        } else if (type == 0x0205 && len >= 8) { // BOOLERR
-            const quint32 col = le16(stream, body + 2);
-            if (col > 0xFF)
-                continue;
-            const quint32 key = le16(stream, body) * 256 + col;
-            const quint8 value = quint8(stream[body + 6]);
-            put(key, stream[body + 7] ? xlsErrorText(value)
-                     : value          ? QStringLiteral("TRUE")
-                                      : QStringLiteral("FALSE"));
-        }
+    qsizetype at = g.sheets[i].offset;
+    if (!bofAt(at))
+        at = i < g.substreams.size() ? g.substreams[i] : -1;
+    if (!bofAt(at)) {
+        *bofType = 0;
+        return -1;
     }
-    return cells;
+    *bofType = BiffU16(stream.data() + at + 6);
+    return at;
 }
 
-class XlsHandle {
+class CellReader {
 public:
-    ~XlsHandle() {
-        if (handle)
-            freexl_close(handle);
+    CellReader(const XlsGlobals& g, SheetCells& sheet, ReadBudget& budget, const QString& path)
+        : m_g(g), m_sheet(sheet), m_budget(budget), m_path(path) {
+        m_codePage.set(g.codePage);
     }
-    const void* handle = nullptr;
+
+    void read(QByteArrayView stream, qsizetype start) {
+        BiffRecords records(stream, start);
+        BiffRecord r;
+        int depth = 0; // charts embedded in the sheet bring BOF ... EOF of their own
+        while (records.next(&r)) {
+            if (r.type == biff::kBof) {
+                ++depth;
+                continue;
+            }
+            if (depth == 0)
+                break; // no sheet begins here
+            if (r.type == biff::kEof) {
+                if (--depth == 0)
+                    break;
+                continue;
+            }
+            if (depth == 1)
+                record(r, records);
+        }
+    }
+
+private:
+    void put(quint32 row, quint32 col, QString text, bool shared = false) {
+        if (text.isEmpty())
+            return;
+        // A shared string's text is held once, however many cells show it.
+        m_budget.charge(shared ? kCellCost : kCellCost + 2 * qint64(text.size()));
+        m_sheet.setCell(int(row) + 1, int(col) + 1, std::move(text));
+    }
+
+    void number(quint32 row, quint32 col, quint32 xf, double value) {
+        QString text;
+        if (xf < m_g.cellFormats.size())
+            text = DateCellText(value, m_g.cellFormats[xf], m_g.from1904);
+        put(row, col, text.isEmpty() ? NumberCellText(value) : text);
+    }
+
+    QString text(BiffPieces& in) {
+        return m_g.biff8 ? in.unicodeString(2) : in.byteString(2, m_codePage);
+    }
+
+    void record(const BiffRecord& r, BiffRecords& records) {
+        const char* b = r.body.data();
+        const qsizetype len = r.body.size();
+        if (r.type == biff::kString) {
+            // The text result of the formula just read; a long one goes on in CONTINUE records.
+            if (!m_pending)
+                return;
+            m_pending = false;
+            std::vector<QByteArrayView> pieces{r.body};
+            for (QByteArrayView more : records.continuations())
+                pieces.push_back(more);
+            BiffPieces in(std::move(pieces));
+            put(m_pendingRow, m_pendingCol, text(in));
+            return;
+        }
+        if (len < 6)
+            return;
+        const quint32 row = BiffU16(b);
+        const quint32 col = BiffU16(b + 2);
+        const quint32 xf = BiffU16(b + 4);
+        switch (r.type) {
+        case biff::kLabelSst:
+            if (len >= 10) {
+                const quint32 index = BiffU32(b + 6);
+                if (index >= m_g.shared.size())
+                    WorkbookDamaged(m_path, QStringLiteral("共享字符串 %1 不存在").arg(index));
+                put(row, col, m_g.shared[index], true);
+            }
+            break;
+        case biff::kLabel:
+        case biff::kRString: {
+            BiffPieces in(r.body.sliced(6));
+            put(row, col, text(in));
+            break;
+        }
+        case biff::kNumber:
+            if (len >= 14)
+                number(row, col, xf, qFromLittleEndian<double>(b + 6));
+            break;
+        case biff::kRk:
+            if (len >= 10)
+                number(row, col, xf, rkValue(BiffU32(b + 6)));
+            break;
+        case biff::kMulRk:
+            // Columns col, col + 1, ... each with its format and RK number; the last column
+            // closes the record.
+            for (qsizetype at = 4, c = col; at + 6 <= len - 2; at += 6, ++c)
+                number(row, quint32(c), BiffU16(b + at), rkValue(BiffU32(b + at + 2)));
+            break;
+        case biff::kBoolErr:
+            if (len >= 8) {
+                const quint32 value = quint8(b[6]);
+                put(row, col,
+                    b[7]    ? xlsErrorText(value)
+                    : value ? QStringLiteral("TRUE")
+                            : QStringLiteral("FALSE"));
+            }
+            break;
+        case biff::kFormula:
+        case biff::kFormula3:
+        case biff::kFormula4:
+            m_pending = false;
+            if (len < 20)
+                break;
+            if (BiffU16(b + 12) != 0xFFFF) {
+                number(row, col, xf, qFromLittleEndian<double>(b + 6));
+                break;
+            }
+            switch (quint8(b[6])) {
+            case 0: // text, in the STRING record that follows
+                m_pending = true;
+                m_pendingRow = row;
+                m_pendingCol = col;
+                break;
+            case 1:
+                put(row, col, b[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                break;
+            case 2:
+                put(row, col, xlsErrorText(quint8(b[8])));
+                break;
+            default: // empty text
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    const XlsGlobals& m_g;
+    SheetCells& m_sheet;
+    ReadBudget& m_budget;
+    QString m_path;
+    BiffCodePage m_codePage;
+    bool m_pending = false;
+    quint32 m_pendingRow = 0;
+    quint32 m_pendingCol = 0;
 };
 
 } // namespace
 
 SheetCells ReadXlsActiveSheet(const QString& path, ReadBudget& budget) {
     const CompoundFile compound(path, budget);
-    XlsHandle xls;
-    int rc = freexl_open(QFile::encodeName(path).constData(), &xls.handle);
-    if (rc != FREEXL_OK)
-        WorkbookDamaged(path, freexlMessage(rc));
-    unsigned int info = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-        info == FREEXL_BIFF_OBFUSCATED)
-        throw EWorkbookError(QStringLiteral("工作簿 %1 有密码保护").arg(WorkbookDisplayPath(path)));
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK ||
-        sheetCount == 0)
-        WorkbookDamaged(path, QStringLiteral("工作簿中没有工作表"));
     budget.charge(compound.workbookSize());
     const QByteArray stream = compound.workbookStream(compound.workbookSize());
-    const XlsGlobals globals = readXlsGlobals(stream);
-    int tab = globals.activeTab;
-    if (tab < 0 || tab >= static_cast<int>(sheetCount))
+    const XlsGlobals g = readGlobals(stream, path, budget);
+    if (g.encrypted)
+        throw EWorkbookError(QStringLiteral("工作簿 %1 有密码保护").arg(WorkbookDisplayPath(path)));
+
+    // The sheet the workbook opens on, or the first worksheet when that is a chart or some
+    // other kind of sheet.
+    const size_t count = g.sheets.size();
+    auto worksheetAt = [&](size_t i, qsizetype* start) {
+        quint32 bofType = 0;
+        *start = sheetStart(stream, g, i, &bofType);
+        return *start >= 0 && g.sheets[i].type == kWorksheetType && bofType == kWorksheetBof;
+    };
+    const size_t active = g.activeTab >= 0 && size_t(g.activeTab) < count ? size_t(g.activeTab) : 0;
+    qsizetype start = -1;
+    size_t tab = active;
+    if (count == 0 || !worksheetAt(active, &start)) {
         tab = 0;
-    rc = freexl_select_active_worksheet(xls.handle, static_cast<unsigned short>(tab));
-    if (rc != FREEXL_OK)
-        WorkbookDamaged(path, freexlMessage(rc));
-    const QHash<quint32, QString> valueCells = xlsValueCells(stream, globals, tab, budget);
+        while (tab < count && !worksheetAt(tab, &start))
+            ++tab;
+        if (tab == count)
+            WorkbookDamaged(path, QStringLiteral("工作簿中没有工作表"));
+    }
 
     SheetCells sheet;
-    const char* sheetName = nullptr;
-    if (freexl_get_worksheet_name(xls.handle, static_cast<unsigned short>(tab), &sheetName) ==
-            FREEXL_OK &&
-        sheetName)
-        sheet.setName(QString::fromUtf8(sheetName));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    rc = freexl_worksheet_dimensions(xls.handle, &rows, &cols);
-    if (rc != FREEXL_OK)
-        WorkbookDamaged(path, freexlMessage(rc));
-    for (unsigned int r = 0; r < rows && r < static_cast<unsigned int>(kWorkbookMaxRows); ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            QString text;
-            if (!valueCells.isEmpty() && r < 65536 && c < 256) {
-                const auto found = valueCells.constFind(r * 256 + c);
-                if (found != valueCells.constEnd()) {
-                    text = *found;
-                    budget.chargeText(text);
-                    sheet.setCell(static_cast<int>(r) + 1, c + 1, std::move(text));
-                    continue;
-                }
-            }
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(xls.handle, r, c, &v) != FREEXL_OK)
-                continue;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = NumberCellText(v.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(v.value.text_value);
-                break;
-            default:
-                break;
-            }
-            if (!text.isEmpty()) {
-                budget.chargeText(text);
-                sheet.setCell(static_cast<int>(r) + 1, c + 1, std::move(text));
-            }
-        }
-    }
+    sheet.setName(g.sheets[tab].name);
+    if (tab != active)
+        sheet.setNote(NotWorksheetNote(g.sheets[active].name, sheet.name()));
+    CellReader(g, sheet, budget, path).read(stream, start);
     sheet.finish();
     return sheet;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The active sheet of an .xls workbook (Excel 97-2003) in its compound file: the cells through
-// FreeXL, and what FreeXL does not give (the active sheet, formula results, booleans and error
-// values) from the workbook stream's own records.
+// The active sheet of an .xls workbook in its compound file, read from the workbook stream's
+// own records: Excel 97-2003 (BIFF8: the shared strings with their continuations, LABELSST)
+// and Excel 5.0/95 (BIFF5/7: LABEL texts in the workbook's code page); numbers (NUMBER, RK,
+// MULRK), formula results (FORMULA, with STRING for text), booleans and errors (BOOLERR),
+// RSTRING; dates by the XF and FORMAT records. The sheets are found by BOUNDSHEET, or in the
+// order their substreams follow where BOUNDSHEET is wrong or missing; missing optional records
+// (styles, window, code page) take their defaults.
 
 #include "workbook/SheetCells.h"
 
@@ -9,5 +13,6 @@
 
 class ReadBudget;
 
-// Throws EWorkbookError when the file is damaged, protected or holds no worksheet.
+// When the workbook opens on a chart sheet, its first worksheet is read and the sheet's note
+// says so. Throws EWorkbookError when the file is damaged, encrypted or holds no worksheet.
 SheetCells ReadXlsActiveSheet(const QString& path, ReadBudget& budget);

@@ -411,14 +411,33 @@ SheetCells ReadXlsxActiveSheet(const QString& path, ReadBudget& budget) {
         activeTab = 0;
 
     const QHash<QString, Relationship> rels = readRelationships(zip, path, workbookPart);
-    const SheetEntry& active = sheets[static_cast<size_t>(activeTab)];
-    const auto sheetRel = rels.constFind(active.relId);
-    if (sheetRel == rels.constEnd() || sheetRel->external || !zip.has(sheetRel->target))
-        WorkbookDamaged(path, QStringLiteral("缺少工作表“%1”").arg(active.name));
-    if (!typeIs(*sheetRel, QLatin1String("worksheet")))
-        throw EWorkbookError(
-            QStringLiteral("工作簿 %2 打开时显示的工作表“%1”不是普通工作表（可能是图表）")
-                .arg(active.name, WorkbookDisplayPath(path)));
+    auto sheetPart = [&](const SheetEntry& entry) {
+        const auto rel = rels.constFind(entry.relId);
+        if (rel == rels.constEnd() || rel->external || !zip.has(rel->target))
+            WorkbookDamaged(path, QStringLiteral("缺少工作表“%1”").arg(entry.name));
+        return *rel;
+    };
+    // The sheet the workbook opens on, or the first worksheet when that is a chart sheet (or
+    // another sheet without cells).
+    const SheetEntry* active = &sheets[static_cast<size_t>(activeTab)];
+    Relationship sheetRel = sheetPart(*active);
+    QString note;
+    if (!typeIs(sheetRel, QLatin1String("worksheet"))) {
+        const SheetEntry* chart = active;
+        active = nullptr;
+        for (const SheetEntry& entry : sheets) {
+            const auto rel = rels.constFind(entry.relId);
+            if (rel != rels.constEnd() && !rel->external && zip.has(rel->target) &&
+                typeIs(*rel, QLatin1String("worksheet"))) {
+                active = &entry;
+                sheetRel = *rel;
+                break;
+            }
+        }
+        if (!active)
+            WorkbookDamaged(path, QStringLiteral("工作簿中没有工作表"));
+        note = NotWorksheetNote(chart->name, active->name);
+    }
 
     std::vector<QString> shared;
     QString sharedPart;
@@ -442,8 +461,9 @@ SheetCells ReadXlsxActiveSheet(const QString& path, ReadBudget& budget) {
     styles.from1904 = from1904;
 
     SheetCells sheet;
-    sheet.setName(active.name);
-    readSheet(zip.read(sheetRel->target), shared, styles, path, sheetRel->target, sheet, budget);
+    sheet.setName(active->name);
+    sheet.setNote(note);
+    readSheet(zip.read(sheetRel.target), shared, styles, path, sheetRel.target, sheet, budget);
     sheet.finish();
     return sheet;
 }

@@ -3,9 +3,9 @@
 // terminal.
 
 #include "KeyWorkbook.h"
-#include "workbook/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "common/RunTool.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

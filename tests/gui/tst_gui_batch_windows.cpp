@@ -5,12 +5,12 @@
 #include "GuiTestBase.h"
 
 #include "batch/GuiBatchWindow.h"
-#include "workbook/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "gui/GuiExport.h"
 #include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -279,6 +279,8 @@ void TestWorkbookRead::dateFormats_data() {
     QTest::newRow("escaped letter") << 164 << "0\\d" << DateKind::None;
     QTest::newRow("scientific") << 164 << "0.00E+00" << DateKind::None;
     QTest::newRow("text") << 164 << "@" << DateKind::None;
+    QTest::newRow("a writer's own code under a built-in id") << 50 << "hh:mm:ss" << DateKind::Time;
+    QTest::newRow("built-in id with a plain code") << 14 << "0.00" << DateKind::None;
 }
 
 void TestWorkbookRead::dateFormats() {
