@@ -10,6 +10,9 @@ QString NumberCellText(double value) {
         return QString::number(value);
     if (value == 0)
         return QStringLiteral("0"); // also -0
+    // A whole number of up to 15 digits is its own text (most cells of a list: ISBNs, counts).
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
     // A spreadsheet keeps 15 significant digits of a number and shows no more: the digits a
     // double carries beyond them (0.30000000000000004) are rounding noise.
     value = QString::number(value, 'g', 15).toDouble();

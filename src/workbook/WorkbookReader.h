@@ -8,7 +8,7 @@
 // rows keep only the cells they hold, and everything a workbook inflates to (its parts
 // uncompressed, its texts, its cells and the table an import lays them out in) draws on one
 // budget (ReadBudget); a workbook beyond it is refused ("工作簿太大…"). An .xls file's
-// compound-file structure is checked whole before its workbook stream is read.
+// compound-file structure is checked before its workbook stream is read.
 
 #include "workbook/CellDisplay.h"
 #include "workbook/SheetCells.h"

@@ -214,6 +214,8 @@ void TestWorkbookRead::numberTexts_data() {
     QTest::newRow("small") << 12.0 << "12" << true;
     QTest::newRow("half") << 0.5 << "0.5" << true;
     QTest::newRow("negative") << -3.25 << "-3.25" << true;
+    QTest::newRow("negative whole") << -42.0 << "-42" << true;
+    QTest::newRow("largest whole of 15 digits") << 999999999999999.0 << "999999999999999" << true;
     QTest::newRow("zero") << 0.0 << "0" << true;
     QTest::newRow("negative zero") << -0.0 << "0" << true;
     QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345" << true;
