@@ -75,8 +75,9 @@ std::vector<QString> readSharedStrings(BiffPieces& in, qint64 bytes, ReadBudget&
     std::vector<QString> strings;
     in.u32(); // how many cells show them
     const quint32 unique = in.u32();
-    // Only as many as the records could hold: a string takes three bytes at least.
-    strings.reserve(std::min<qint64>(unique, bytes / 3));
+    // Room for no more than the records could hold (a string takes three bytes at least), and
+    // no more than a list needs up front: beyond that, each string held is charged as it comes.
+    strings.reserve(size_t(std::min<qint64>({qint64(unique), bytes / 3, qint64(1) << 16})));
     for (quint32 i = 0; i < unique && in.ok() && !in.atEnd(); ++i) {
         strings.push_back(in.unicodeString(2));
         budget.chargeText(strings.back());
@@ -182,6 +183,7 @@ XlsGlobals readGlobals(QByteArrayView stream, const QString& path, ReadBudget& b
             SheetEntry sheet;
             sheet.name = QStringLiteral("Sheet%1").arg(i + 1);
             sheet.offset = quint32(g.substreams[i]);
+            budget.chargeText(sheet.name);
             g.sheets.push_back(std::move(sheet));
         }
     }
