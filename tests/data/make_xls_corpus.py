@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Makes the .xls corpus of the workbook tests (tests/data/xls_corpus/): the same workbooks
 # written by each Excel 97-2003 and Excel 5.0/95 writer Debian has, and for each the CSV that
-# LibreOffice Calc makes of the sheet an import reads. Run through make_xls_corpus.sh.
+# LibreOffice Calc makes of the sheet an import reads; and tests/data/chart_sheet_active.xlsx,
+# a workbook that opens on a chart sheet. Run through make_xls_corpus.sh.
 #
 # The sources are .xlsx files written by XlsxWriter (python3-xlsxwriter), with the results of
 # their formulas stored as a spreadsheet stores them. Each goes through
@@ -101,6 +102,21 @@ def chart_source(path):
     wb.close()
 
 
+def chart_sheet_xlsx(path):
+    """An .xlsx that opens on a chart sheet (XlsxWriter writes chart sheets as Excel does)."""
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("借阅数据")
+    ws.write_row(0, 0, ["月份", "借书"])
+    for i in range(6):
+        ws.write_row(i + 1, 0, ["%d月" % (i + 1), 10 * (i + 1)])
+    sheet = wb.add_chartsheet("借阅图表")
+    chart = wb.add_chart({"type": "column"})
+    chart.add_series({"categories": "='借阅数据'!$A$2:$A$7", "values": "='借阅数据'!$B$2:$B$7"})
+    sheet.set_chart(chart)
+    sheet.activate()
+    wb.close()
+
+
 def run(args, env=None):
     subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL)
 
@@ -163,6 +179,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for old in glob.glob(os.path.join(OUT, "*.xls")) + glob.glob(os.path.join(OUT, "*.csv")):
         os.remove(old)
+    chart_sheet_xlsx(os.path.join(HERE, "chart_sheet_active.xlsx"))
     with tempfile.TemporaryDirectory() as work:
         source = os.path.join(work, "mixed.xlsx")
         mixed(source)

@@ -37,6 +37,7 @@ private slots:
     void readsTheActiveSheet_data();
     void readsTheActiveSheet();
     void sparseAndOutOfOrderCells();
+    void chartSheetOpenedOnGivesTheFirstWorksheet();
     void exportedWorkbookReadsBackAsWritten_data();
     void exportedWorkbookReadsBackAsWritten();
     void numberTexts_data();
@@ -169,6 +170,16 @@ void TestWorkbookRead::sparseAndOutOfOrderCells() {
     QCOMPARE(sheet.cell(0, 1), QString());
     QCOMPARE(sheet.cell(1, 0), QString());
     QCOMPARE(sheet.cell(11, 1), QString());
+}
+
+void TestWorkbookRead::chartSheetOpenedOnGivesTheFirstWorksheet() {
+    const SheetCells sheet = ReadActiveSheet(fixture(QStringLiteral("chart_sheet_active.xlsx")));
+    QCOMPARE(sheet.name(), QStringLiteral("借阅数据"));
+    QCOMPARE(sheet.note(), QStringLiteral("工作簿打开时显示的“借阅图表”不是工作表（可能是图表），"
+                                          "已读取第一张工作表“借阅数据”。"));
+    QCOMPARE(cellsOf(sheet).mid(0, 4),
+             (QStringList{"R1C1=月份", "R1C2=借书", "R2C1=1月", "R2C2=10"}));
+    QCOMPARE(sheet.maxRow(), 7);
 }
 
 void TestWorkbookRead::exportedWorkbookReadsBackAsWritten_data() {
