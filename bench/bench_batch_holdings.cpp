@@ -9,10 +9,10 @@
 // hyphens, a third ISBNs the library does not hold.
 
 #include "batch/BatchLookup.h"
-#include "batch/WorkbookReader.h"
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
 #include "db/DemoDatabase.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QCoreApplication>
 #include <QDate>

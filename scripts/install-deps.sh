@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-odbc qt6-qpa-plugins
-  libssl-dev libsqlite3-dev sqlite3 libxlsxwriter-dev libzip-dev libfreexl-dev
+  libssl-dev libsqlite3-dev sqlite3 libxlsxwriter-dev libzip-dev
   unixodbc unixodbc-dev tdsodbc
   fonts-noto-cjk fonts-wqy-microhei xvfb xauth xdg-utils
   python3 python3-openpyxl

@@ -1,6 +1,5 @@
 #include "batch/BatchLookup.h"
 
-#include "batch/WorkbookReader.h"
 #include "core/Errors.h"
 #include "core/Reporter.h"
 #include "core/StringHelper.h"
@@ -8,6 +7,7 @@
 #include "db/QueryResult.h"
 #include "report/SGridHelper.h"
 #include "report/StatementTask.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -147,9 +147,17 @@ void BatchLookup::importFile(const QString& path) {
     if (isBusy())
         return;
     m_stopRequested = false;
-    ActivityScope scope(this, BatchActivity::Importing);
-    const SheetCells sheet = ReadActiveSheet(path); // the grid is untouched if this fails
-    layOutSheet(sheet);
+    QPointer<BatchLookup> alive(this);
+    QString note;
+    {
+        ActivityScope scope(this, BatchActivity::Importing);
+        const SheetCells sheet = ReadActiveSheet(path); // the grid is untouched if this fails
+        note = sheet.note();
+        layOutSheet(sheet);
+    }
+    // Which sheet was read, when it is not the one the workbook opens on.
+    if (alive && !note.isEmpty())
+        Reporter().infoBox(QStringLiteral("温馨提示"), note);
 }
 
 void BatchLookup::importSheet(const SheetCells& sheet) {

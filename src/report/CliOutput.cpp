@@ -1,7 +1,7 @@
 #include "report/CliOutput.h"
 
 #include "core/Cli.h"
-#include "report/FileOutput.h"
+#include "core/FileOutput.h"
 #include "report/PdfReport.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"

@@ -1,152 +1,14 @@
 #include "report/Workbook.h"
 
 #include "core/Errors.h"
-#include "report/FileOutput.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
+#include "workbook/WorkbookWriter.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
-#include <QStringEncoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
-#include <xlsxwriter.h>
-
-namespace {
-
-// "A1"-style name of a sheet cell, row and column counted from 0.
-QString cellName(int row, int col) {
-    QString letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar('A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
-QString libraryError(lxw_error err) {
-    return QString::fromUtf8(lxw_strerror(err));
-}
-
-// Owns the workbook until it is closed; frees it on an error path.
-class WorkbookHandle {
-public:
-    WorkbookHandle(const QByteArray& path, lxw_workbook_options* options)
-        : m_wb(workbook_new_opt(path.constData(), options)) {}
-    ~WorkbookHandle() {
-        if (m_wb)
-            lxw_workbook_free(m_wb);
-    }
-    WorkbookHandle(const WorkbookHandle&) = delete;
-    WorkbookHandle& operator=(const WorkbookHandle&) = delete;
-
-    lxw_workbook* get() const { return m_wb; }
-    lxw_error close() {
-        lxw_workbook* wb = m_wb;
-        m_wb = nullptr;
-        return workbook_close(wb); // frees the workbook in every case
-    }
-
-private:
-    lxw_workbook* m_wb;
-};
-
-// A new workbook at path: the target checked, written to a file of its own beside it and put in
-// place by finish() when whole, so that a failed export leaves no partial file and a pipe or
-// device is written into, not replaced.
-class StagedWorkbook {
-public:
-    explicit StagedWorkbook(const QString& path) : m_path(path), m_output(path) {
-        const QFileInfo target(path);
-        if (!target.absoluteDir().exists())
-            throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：文件夹不存在")
-                                     .arg(QDir::toNativeSeparators(path)));
-        if (target.isDir())
-            throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：这是一个文件夹")
-                                     .arg(QDir::toNativeSeparators(path)));
-        if (m_output.tempPath().isEmpty())
-            throw EWorkbookError(
-                QStringLiteral("无法写入工作簿 %1：%2").arg(path, m_output.errorString()));
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        m_wb = std::make_unique<WorkbookHandle>(QFile::encodeName(m_output.tempPath()), &options);
-        if (!m_wb->get())
-            throw EWorkbookError(QStringLiteral("无法建立工作簿 %1").arg(path));
-    }
-
-    lxw_workbook* get() const { return m_wb->get(); }
-
-    // A sheet of that name; the name checked by the library's rules first.
-    lxw_worksheet* addSheet(const QString& name) {
-        const QByteArray sheetName = name.toUtf8();
-        const lxw_error nameErr = workbook_validate_sheet_name(get(), sheetName.constData());
-        if (nameErr != LXW_NO_ERROR)
-            throw EWorkbookError(
-                QStringLiteral("“%1”不能用作工作表名称（%2）").arg(name, libraryError(nameErr)));
-        lxw_worksheet* ws = workbook_add_worksheet(get(), sheetName.constData());
-        if (!ws)
-            throw EWorkbookError(QStringLiteral("无法添加工作表 %1").arg(name));
-        return ws;
-    }
-
-    // Closes the workbook and puts the file in place.
-    void finish() {
-        errno = 0;
-        const lxw_error err = m_wb->close();
-        if (err != LXW_NO_ERROR) {
-            // The library names the step that failed; the system tells why.
-            const int error = errno;
-            throw EWorkbookError(
-                QStringLiteral("无法写入工作簿 %1（%2%3）")
-                    .arg(m_path, libraryError(err),
-                         error ? QStringLiteral(" (%1)").arg(qt_error_string(error)) : QString()));
-        }
-        QString why;
-        if (!m_output.commit(&why))
-            throw EWorkbookError(QStringLiteral("无法写入工作簿 %1：%2").arg(m_path, why));
-    }
-
-private:
-    QString m_path;
-    FileReplacement m_output;
-    std::unique_ptr<WorkbookHandle> m_wb;
-};
-
-// A text that holds "_xHHHH_" would be read back as the character HHHH: its underscore is
-// written as "_x005F_" so that the text reads back as written. (Control characters are
-// escaped by the library itself.)
-QString protectEscapes(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
-    return text.contains(QLatin1String("_x"))
-               ? QString(text).replace(pattern, QStringLiteral("_x005F_\\1"))
-               : text;
-}
-
-// Converts cell texts to NUL-terminated UTF-8 in one reused buffer.
-class Utf8Buffer {
-public:
-    const char* convert(const QString& text) {
-        const qsizetype need = m_encoder.requiredSpace(text.size()) + 1;
-        if (m_buffer.size() < need)
-            m_buffer.resize(need);
-        char* end = m_encoder.appendToBuffer(m_buffer.data(), text);
-        *end = '\0';
-        return m_buffer.constData();
-    }
-
-private:
-    QStringEncoder m_encoder{QStringEncoder::Utf8};
-    QByteArray m_buffer;
-};
-
-} // namespace
 
 void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& path) {
     if (grids.isEmpty())
@@ -175,26 +37,13 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
     lxw_format* text = workbook_add_format(wb.get());
     format_set_num_format_index(text, 49);
 
-    Utf8Buffer utf8;
     for (const ResultGrid* g : grids) {
-        lxw_worksheet* ws = wb.addSheet(g->name());
-
+        SheetOutput sheet(wb.addSheet(g->name()), g->name());
         const int rows = g->rowCount();
         const int cols = g->colCount();
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                const QString& t = g->cell(c, r);
-                const lxw_row_t row = static_cast<lxw_row_t>(r);
-                const lxw_col_t col = static_cast<lxw_col_t>(c);
-                const lxw_error err =
-                    t.isEmpty() ? worksheet_write_blank(ws, row, col, text)
-                                : worksheet_write_string(ws, row, col,
-                                                         utf8.convert(protectEscapes(t)), text);
-                if (err != LXW_NO_ERROR)
-                    throw EWorkbookError(QStringLiteral("工作表 %2 的单元格 %1 无法写入（%3）")
-                                             .arg(cellName(r, c), g->name(), libraryError(err)));
-            }
-        }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                sheet.text(r, c, g->cell(c, r), text);
     }
 
     wb.finish();
@@ -212,12 +61,6 @@ struct Formats {
     lxw_format* title = nullptr;
     lxw_format* caption = nullptr;
 };
-
-void check(lxw_error err, int row, int col, const QString& sheet) {
-    if (err != LXW_NO_ERROR)
-        throw EWorkbookError(QStringLiteral("工作表 %2 的单元格 %1 无法写入（%3）")
-                                 .arg(cellName(row, col), sheet, libraryError(err)));
-}
 
 // Column width in characters: the widest text of the first rows, within sensible bounds.
 double columnWidth(const ResultGrid& grid, int col, int extra) {
@@ -242,7 +85,7 @@ QString absoluteRange(int firstRow, int lastRow, int col) {
             (ch.isDigit() ? digits : letters) += ch;
         return QLatin1Char('$') + letters + QLatin1Char('$') + digits;
     };
-    return abs(cellName(firstRow, col)) + QLatin1Char(':') + abs(cellName(lastRow, col));
+    return abs(SheetCellName(firstRow, col)) + QLatin1Char(':') + abs(SheetCellName(lastRow, col));
 }
 
 class SheetWriter {
@@ -250,7 +93,7 @@ public:
     SheetWriter(lxw_workbook* wb, lxw_worksheet* ws, const Formats& f, const ReportDocument& doc,
                 const QString& sheetName, bool titles)
         : m_wb(wb), m_ws(ws), m_f(f), m_doc(doc), m_grid(*doc.grid), m_name(sheetName),
-          m_sheet(sheetName.toUtf8()) {
+          m_sheet(sheetName.toUtf8()), m_out(ws, sheetName) {
         m_top = titles ? 3 : 0;
         m_gridEnd = m_top + m_grid.rowCount(); // one past the grid's last row
         m_totalsRow = m_gridEnd + 1;
@@ -301,20 +144,9 @@ private:
         return w;
     }
 
-    void text(int r, int c, const QString& t, lxw_format* format) {
-        const lxw_row_t row = static_cast<lxw_row_t>(r);
-        const lxw_col_t col = static_cast<lxw_col_t>(c);
-        check(t.isEmpty() ? worksheet_write_blank(m_ws, row, col, format)
-                          : worksheet_write_string(m_ws, row, col,
-                                                   m_utf8.convert(protectEscapes(t)), format),
-              r, c, m_name);
-    }
+    void text(int r, int c, const QString& t, lxw_format* format) { m_out.text(r, c, t, format); }
 
-    void number(int r, int c, double v, lxw_format* format) {
-        check(worksheet_write_number(m_ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), v,
-                                     format),
-              r, c, m_name);
-    }
+    void number(int r, int c, double v, lxw_format* format) { m_out.number(r, c, v, format); }
 
     void gridRow(int gridRow, int r) {
         for (int c = 0; c < m_grid.colCount(); ++c) {
@@ -358,10 +190,11 @@ private:
                                                absoluteRange(first, last, c.valueColumn))
                                     : QStringLiteral("=COUNTIF(%1,%2)")
                                           .arg(absoluteRange(first, last, c.valueColumn), key);
-        check(worksheet_write_formula_num(
-                  m_ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(m_tableCol + 1),
-                  formula.toUtf8().constData(), m_f.integer, static_cast<double>(c.values[k])),
-              r, m_tableCol + 1, m_name);
+        CheckCellWrite(worksheet_write_formula_num(m_ws, static_cast<lxw_row_t>(r),
+                                                   static_cast<lxw_col_t>(m_tableCol + 1),
+                                                   formula.toUtf8().constData(), m_f.integer,
+                                                   static_cast<double>(c.values[k])),
+                       r, m_tableCol + 1, m_name);
     }
 
     void totalRow(const ReportTotal& t, int r) {
@@ -421,8 +254,8 @@ private:
         const lxw_error err = worksheet_insert_chart_opt(
             m_ws, static_cast<lxw_row_t>(m_top), static_cast<lxw_col_t>(col), chart, &options);
         if (err != LXW_NO_ERROR)
-            throw EWorkbookError(
-                QStringLiteral("无法在工作表 %1 上放置图表（%2）").arg(m_name, libraryError(err)));
+            throw EWorkbookError(QStringLiteral("无法在工作表 %1 上放置图表（%2）")
+                                     .arg(m_name, XlsxWriterError(err)));
     }
 
     lxw_workbook* m_wb;
@@ -432,7 +265,7 @@ private:
     const ResultGrid& m_grid;
     QString m_name;
     QByteArray m_sheet;
-    Utf8Buffer m_utf8;
+    SheetOutput m_out;
     int m_top = 0;
     int m_gridEnd = 0;
     int m_totalsRow = 0;

@@ -2,6 +2,8 @@
 // Writing result grids into a new .xlsx workbook: one sheet per grid, named after the grid,
 // grid cell (c, r) to sheet cell (r + 1, c + 1), every cell as text.
 
+#include "workbook/SheetLimits.h"
+
 #include <QList>
 #include <QString>
 
@@ -30,8 +32,3 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
 // Throws EWorkbookError as WriteGridsToWorkbook does.
 void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& path,
                          bool titles = false);
-
-// The largest sheet and cell the format allows.
-constexpr int kWorkbookMaxRows = 1048576;
-constexpr int kWorkbookMaxCols = 16384;
-constexpr int kWorkbookMaxCellChars = 32767;

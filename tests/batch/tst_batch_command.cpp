@@ -3,9 +3,9 @@
 // terminal.
 
 #include "KeyWorkbook.h"
-#include "batch/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "common/RunTool.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +43,7 @@ private slots:
     void isbnAsCsvAndXlsx_data();
     void isbnAsCsvAndXlsx();
     void unreadableWorkbookFails();
+    void chartSheetOpenedOnSaysWhichSheetWasRead();
     void failedRunPrintsWhatWasDone();
     void ctrlCStopsBetweenRows_data();
     void ctrlCStopsBetweenRows();
@@ -183,6 +184,18 @@ void TestBatchCommand::unreadableWorkbookFails() {
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("bad_not_a_zip.xlsx")), qPrintable(r.err));
     QCOMPARE(r.out, QString());
+}
+
+void TestBatchCommand::chartSheetOpenedOnSaysWhichSheetWasRead() {
+    const ToolRun r =
+        RunTool(withConfig({"batch", "isbn", "--input", fixture("xls_corpus/gn8_chart_active.xls"),
+                            "--format", "csv"}));
+    QCOMPARE(r.exitCode, 0);
+    // The note first; the counters follow on standard error since the rows go to standard output.
+    QCOMPARE(r.err.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("工作簿打开时显示的“借阅图表”不是工作表（可能是图表），"
+                            "已读取第一张工作表“借阅数据”。"));
+    QVERIFY2(r.out.contains(QStringLiteral("6,否,6月,60")), qPrintable(r.out));
 }
 
 void TestBatchCommand::failedRunPrintsWhatWasDone() {

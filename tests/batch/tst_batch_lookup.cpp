@@ -2,11 +2,11 @@
 // the counters, the clock, the statements and the row steps on a hand-made library database.
 
 #include "batch/BatchLookup.h"
-#include "batch/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "common/RecordingReporter.h"
 #include "core/Errors.h"
 #include "core/StringHelper.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QSignalSpy>
 #include <QTimer>

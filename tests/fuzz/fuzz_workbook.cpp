@@ -6,8 +6,8 @@
 
 #include "FuzzTarget.h"
 
-#include "batch/WorkbookReader.h"
 #include "core/Errors.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 #include "GuiTestBase.h"
 
 #include "batch/GuiBatchWindow.h"
-#include "batch/WorkbookReader.h"
 #include "common/DemoFixture.h"
 #include "gui/GuiExport.h"
 #include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,6 +64,7 @@ private slots:
     void closingDuringARunStopsFirst();
     void cancelledDialogChangesNothing();
     void badWorkbookIsReportedAndChangesNothing();
+    void chartSheetOpenedOnIsNamed();
     void failedRunEndsCleanly();
     void exportWritesTheGrid();
 
@@ -383,6 +384,20 @@ void TestBatchWindows::badWorkbookIsReportedAndChangesNothing() {
     QCOMPARE(label(w, "lblTotal"), QStringLiteral("4"));
     QCOMPARE(ctl<QPushButton>(w, "btnBreak")->text(), QStringLiteral("停止"));
     QVERIFY(!ctl<QPushButton>(w, "btnBreak")->isEnabled());
+    QVERIFY(ctl<QPushButton>(w, "btnImportToSG")->isEnabled());
+}
+
+void TestBatchWindows::chartSheetOpenedOnIsNamed() {
+    BatchWindow* w = open(kHoldingsLeaf);
+    QVERIFY(w);
+    m_chosen = fixture(QStringLiteral("xls_corpus/gn7_chart_active.xls"));
+    click(w, "btnImportToSG");
+    QCOMPARE(reporter.infos, QStringList{QStringLiteral(
+                                 "温馨提示|工作簿打开时显示的“借阅图表”不是工作表（可能是图表），"
+                                 "已读取第一张工作表“借阅数据”。")});
+    QCOMPARE(label(w, "lblTotal"), QStringLiteral("6"));
+    QCOMPARE(rowsOf(w->grid()).mid(0, 2), (QStringList{"序号|已馆藏|月份|借书", "1||1月|10"}));
+    QVERIFY(reporter.errors.isEmpty());
     QVERIFY(ctl<QPushButton>(w, "btnImportToSG")->isEnabled());
 }
 

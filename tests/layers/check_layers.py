@@ -2,7 +2,8 @@
 """Keeps the floors of src/: every #include "…" must come from the file's own layer or one
 below it, and the half of the program without widgets must not include a widget header.
 
-Layers, bottom up: core, db, report, gui, reports and batch (side by side), app.
+Layers, bottom up: core, db and workbook (side by side), report, gui, reports and batch (side
+by side), app.
 Which files of reports/ and batch/ are windows is read from the folder's CMakeLists.txt: the
 sources it adds to tambrix_ui.
 
@@ -13,7 +14,7 @@ import os
 import re
 import sys
 
-RANK = {"core": 0, "db": 1, "report": 2, "gui": 3, "reports": 4, "batch": 4, "app": 5}
+RANK = {"core": 0, "db": 1, "workbook": 1, "report": 2, "gui": 3, "reports": 4, "batch": 4, "app": 5}
 # Folders whose files are all on the widget side.
 WIDGET_FOLDERS = {"gui", "app"}
 

@@ -41,9 +41,11 @@ DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $DEPENDS"
 # The libraries the program links (found by dpkg-shlibdeps) and what it loads at run time.
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libodbc libxlsxwriter \
-  libzip libfreexl libssl libsqlite3 libc6 tdsodbc fonts-noto-cjk qt6-qpa-plugins; do
+  libzip libssl libsqlite3 libc6 tdsodbc fonts-noto-cjk qt6-qpa-plugins; do
   grep -Eq "(^|, )${dep}[^,]*" <<<"$DEPENDS" || fail "Depends lacks $dep"
 done
+# .xls files are read by the program's own code: no .xls library is needed.
+! grep -q libfreexl <<<"$DEPENDS" || fail "Depends names libfreexl, which is no longer linked"
 grep -q fonts-wqy-microhei <<<"$(dpkg-deb -f "$DEB" Recommends)" ||
   fail "Recommends lacks fonts-wqy-microhei"
 dpkg-deb -c "$DEB" | awk '{print $6}' >"$SCRATCH/files"

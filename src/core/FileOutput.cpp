@@ -1,4 +1,4 @@
-#include "report/FileOutput.h"
+#include "core/FileOutput.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,7 @@ namespace {
 QJsonObject readBack(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(BATCH_TEST_DIR "/dump_xlsx.py"), path});
+            {QStringLiteral(WORKBOOK_TEST_DIR "/dump_xlsx.py"), path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         qWarning() << p.readAllStandardError();
         return {};

@@ -2,10 +2,10 @@
 // hand-made packages, and damaged files.
 
 #include "XlsxBuilder.h"
-#include "batch/WorkbookReader.h"
 #include "core/Errors.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -37,6 +37,7 @@ private slots:
     void readsTheActiveSheet_data();
     void readsTheActiveSheet();
     void sparseAndOutOfOrderCells();
+    void chartSheetOpenedOnGivesTheFirstWorksheet();
     void exportedWorkbookReadsBackAsWritten_data();
     void exportedWorkbookReadsBackAsWritten();
     void numberTexts_data();
@@ -171,6 +172,16 @@ void TestWorkbookRead::sparseAndOutOfOrderCells() {
     QCOMPARE(sheet.cell(11, 1), QString());
 }
 
+void TestWorkbookRead::chartSheetOpenedOnGivesTheFirstWorksheet() {
+    const SheetCells sheet = ReadActiveSheet(fixture(QStringLiteral("chart_sheet_active.xlsx")));
+    QCOMPARE(sheet.name(), QStringLiteral("借阅数据"));
+    QCOMPARE(sheet.note(), QStringLiteral("工作簿打开时显示的“借阅图表”不是工作表（可能是图表），"
+                                          "已读取第一张工作表“借阅数据”。"));
+    QCOMPARE(cellsOf(sheet).mid(0, 4),
+             (QStringList{"R1C1=月份", "R1C2=借书", "R2C1=1月", "R2C2=10"}));
+    QCOMPARE(sheet.maxRow(), 7);
+}
+
 void TestWorkbookRead::exportedWorkbookReadsBackAsWritten_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("number-like") << "9787111111111";
@@ -214,6 +225,8 @@ void TestWorkbookRead::numberTexts_data() {
     QTest::newRow("small") << 12.0 << "12" << true;
     QTest::newRow("half") << 0.5 << "0.5" << true;
     QTest::newRow("negative") << -3.25 << "-3.25" << true;
+    QTest::newRow("negative whole") << -42.0 << "-42" << true;
+    QTest::newRow("largest whole of 15 digits") << 999999999999999.0 << "999999999999999" << true;
     QTest::newRow("zero") << 0.0 << "0" << true;
     QTest::newRow("negative zero") << -0.0 << "0" << true;
     QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345" << true;
@@ -279,6 +292,8 @@ void TestWorkbookRead::dateFormats_data() {
     QTest::newRow("escaped letter") << 164 << "0\\d" << DateKind::None;
     QTest::newRow("scientific") << 164 << "0.00E+00" << DateKind::None;
     QTest::newRow("text") << 164 << "@" << DateKind::None;
+    QTest::newRow("a writer's own code under a built-in id") << 50 << "hh:mm:ss" << DateKind::Time;
+    QTest::newRow("built-in id with a plain code") << 14 << "0.00" << DateKind::None;
 }
 
 void TestWorkbookRead::dateFormats() {
