@@ -12,6 +12,7 @@
 #include "report/ResultGrid.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLabel>
@@ -51,6 +52,7 @@ private slots:
     void listHasNoChart();
     void pdfFromTheGridMenu();
     void titlesNameTheRowsShownNotTheInputs();
+    void presentStateTitledWithTheMomentAndTheType();
 };
 
 void TestGuiReportChart::keysInTheirOrder_data() {
@@ -203,6 +205,39 @@ void TestGuiReportChart::titlesNameTheRowsShownNotTheInputs() {
         QStringLiteral("按借还日期分类_还书_按星期_") + period + QStringLiteral(".xlsx");
     expected.replace(QStringLiteral(" 至 "), QStringLiteral("至"));
     QCOMPARE(QFileInfo(suggested).fileName(), expected);
+}
+
+void TestGuiReportChart::presentStateTitledWithTheMomentAndTheType() {
+    // The books out now of one reader type: the window's date range plays no part, so chart
+    // and file name say "截至" the moment of the run, and name the reader type chosen.
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    SetCurrentDateTime(QDateTime(DemoFixture::today(), QTime(9, 5)));
+    QWidget* w = open(QStringLiteral("按部门分类"), QStringLiteral("FrmLoanDepartment"));
+    QVERIFY(w);
+    auto* rank = control<QComboBox>(w, "cbRank");
+    QTRY_VERIFY(rank->count() > 1);
+    rank->setCurrentIndex(0);
+    const QString type = rank->currentText().section('#', 1, -1);
+    clickAndWait(w, QStringLiteral("btnNotReturn"));
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    const QString moment = QStringLiteral("截至 2026-06-15 09:05");
+    QTRY_VERIFY(
+        chart(w)->chart()->title().contains(QStringLiteral("按部门分类 未还 读者类型 ") + type));
+    QVERIFY(chart(w)->chart()->title().contains(moment));
+    QVERIFY(!chart(w)->chart()->title().contains(QStringLiteral(" 至 ")));
+
+    QString suggested;
+    SetWorkbookOpener([](const QString&) { return false; });
+    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
+        suggested = s;
+        return QString();
+    });
+    control<QPushButton>(w, "btnExport")->click();
+    SetSaveAsChooser(nullptr);
+    SetWorkbookOpener([](const QString&) { return true; });
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("按部门分类_未还_读者类型_") + type +
+                                                  QStringLiteral("_截至2026-06-15_09-05.xlsx"));
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)

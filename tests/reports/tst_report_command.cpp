@@ -191,13 +191,18 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
 
     const ToolRun table = RunTool(base, {}, demoToday());
     QCOMPARE(table.exitCode, 0);
-    QCOMPARE(table.out, GridToTable(run.grid()) + "总计: " + run.totalText(0) + "\n");
+    // The title and period of the rows, then the grid and the totals.
+    const QString heading = QStringLiteral("按借还站点分类 还书\n统计期间: ") +
+                            DefaultRangeStart().toString(Qt::ISODate) + QStringLiteral(" 至 ") +
+                            DefaultRangeEnd().toString(Qt::ISODate) + QStringLiteral("\n\n");
+    QCOMPARE(table.out, heading + GridToTable(run.grid()) + "总计: " + run.totalText(0) + "\n");
     QVERIFY(run.totalText(0).toInt() > 0);
 
     const QString csvPath = demo.dir.filePath(QStringLiteral("stations.csv"));
     const ToolRun csv =
         RunTool(base + QStringList{"--format", "csv", "--output", csvPath}, {}, demoToday());
     QCOMPARE(csv.exitCode, 0);
+    QVERIFY(csv.out.startsWith(heading)); // beside a CSV file, on standard output
     QFile f(csvPath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), GridToCsv(run.grid()));
@@ -231,7 +236,9 @@ void TestReportCommand::distributionTable() {
                          "\n被借阅图书总数: " + run.totalText(1) + "\n" +
                          run.summaryLines().join('\n') + "\n";
     QVERIFY2(r.out.endsWith(tail), qPrintable(r.out.right(400)));
-    QVERIFY(r.out.startsWith(GridToTable(run.grid())));
+    // Books out now: of the moment of the run, not of a period.
+    QVERIFY(r.out.startsWith(QStringLiteral("借阅数量分布(未还图书)\n截至 2026-06-15 12:00\n\n") +
+                             GridToTable(run.grid())));
     QVERIFY(r.out.contains(QStringLiteral("借阅了 1 册图书的有： ")));
 }
 
