@@ -34,6 +34,20 @@ QMap<int, qreal> countsByKey(const ResultGrid& grid) {
     return counts;
 }
 
+// The file name 导出Excel offers when no spreadsheet program opens the workbook.
+QString suggestedExportName(QWidget* window) {
+    QString suggested;
+    SetWorkbookOpener([](const QString&) { return false; });
+    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
+        suggested = s;
+        return QString();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("btnExport"))->click();
+    SetSaveAsChooser(nullptr);
+    SetWorkbookOpener([](const QString&) { return true; });
+    return QFileInfo(suggested).fileName();
+}
+
 ReportChartView* chart(QWidget* window) {
     return window->findChild<ReportChartView*>(QStringLiteral("chartView"));
 }
@@ -192,19 +206,11 @@ void TestGuiReportChart::titlesNameTheRowsShownNotTheInputs() {
     QTRY_VERIFY(chart(w)->chart()->title().contains(QStringLiteral("按借还日期分类 还书 按星期")));
     QVERIFY(chart(w)->chart()->title().contains(period));
 
-    QString suggested;
-    SetWorkbookOpener([](const QString&) { return false; });
-    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
-        suggested = s;
-        return QString();
-    });
-    control<QPushButton>(w, "btnExport")->click();
-    SetSaveAsChooser(nullptr);
-    SetWorkbookOpener([](const QString&) { return true; });
+    const QString suggested = suggestedExportName(w);
     QString expected =
         QStringLiteral("按借还日期分类_还书_按星期_") + period + QStringLiteral(".xlsx");
     expected.replace(QStringLiteral(" 至 "), QStringLiteral("至"));
-    QCOMPARE(QFileInfo(suggested).fileName(), expected);
+    QCOMPARE(suggested, expected);
 }
 
 void TestGuiReportChart::presentStateTitledWithTheMomentAndTheType() {
@@ -227,17 +233,9 @@ void TestGuiReportChart::presentStateTitledWithTheMomentAndTheType() {
     QVERIFY(chart(w)->chart()->title().contains(moment));
     QVERIFY(!chart(w)->chart()->title().contains(QStringLiteral(" 至 ")));
 
-    QString suggested;
-    SetWorkbookOpener([](const QString&) { return false; });
-    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
-        suggested = s;
-        return QString();
-    });
-    control<QPushButton>(w, "btnExport")->click();
-    SetSaveAsChooser(nullptr);
-    SetWorkbookOpener([](const QString&) { return true; });
-    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("按部门分类_未还_读者类型_") + type +
-                                                  QStringLiteral("_截至2026-06-15_09-05.xlsx"));
+    const QString suggested = suggestedExportName(w);
+    QCOMPARE(suggested, QStringLiteral("按部门分类_未还_读者类型_") + type +
+                            QStringLiteral("_截至2026-06-15_09-05.xlsx"));
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)

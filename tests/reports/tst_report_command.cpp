@@ -171,14 +171,6 @@ void TestReportCommand::failedRunExitsOne() {
     QCOMPARE(r.out, QString());
 }
 
-namespace {
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    return env;
-}
-} // namespace
-
 void TestReportCommand::outputsOnTheDemoDatabase() {
     // The command prints what the window shows: the same run of the same core.
     DemoFixture demo;
@@ -189,7 +181,7 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
     const QStringList base{"report", "loan-station", "--event",
                            "return", "--config",     demo.configPath};
 
-    const ToolRun table = RunTool(base, {}, demoToday());
+    const ToolRun table = RunTool(base, {}, DemoFixture::commandEnvironment());
     QCOMPARE(table.exitCode, 0);
     // The title and period of the rows, then the grid and the totals.
     const QString heading = QStringLiteral("按借还站点分类 还书\n统计期间: ") +
@@ -199,8 +191,8 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
     QVERIFY(run.totalText(0).toInt() > 0);
 
     const QString csvPath = demo.dir.filePath(QStringLiteral("stations.csv"));
-    const ToolRun csv =
-        RunTool(base + QStringList{"--format", "csv", "--output", csvPath}, {}, demoToday());
+    const ToolRun csv = RunTool(base + QStringList{"--format", "csv", "--output", csvPath}, {},
+                                DemoFixture::commandEnvironment());
     QCOMPARE(csv.exitCode, 0);
     QVERIFY(csv.out.startsWith(heading)); // beside a CSV file, on standard output
     QFile f(csvPath);
@@ -208,8 +200,8 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
     QCOMPARE(f.readAll(), GridToCsv(run.grid()));
 
     const QString xlsxPath = demo.dir.filePath(QStringLiteral("stations.xlsx"));
-    const ToolRun xlsx =
-        RunTool(base + QStringList{"--format", "xlsx", "--output", xlsxPath}, {}, demoToday());
+    const ToolRun xlsx = RunTool(base + QStringList{"--format", "xlsx", "--output", xlsxPath}, {},
+                                 DemoFixture::commandEnvironment());
     QCOMPARE(xlsx.exitCode, 0);
     QFile x(xlsxPath);
     QVERIFY(x.open(QIODevice::ReadOnly));
@@ -218,7 +210,7 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
     // An output file that cannot be written: the work failed.
     const ToolRun bad = RunTool(
         base + QStringList{"--output", demo.dir.filePath(QStringLiteral("no/such/dir/x.txt"))}, {},
-        demoToday());
+        DemoFixture::commandEnvironment());
     QCOMPARE(bad.exitCode, 1);
     QVERIFY(!bad.err.isEmpty());
 }
@@ -229,8 +221,8 @@ void TestReportCommand::distributionTable() {
     ReportRun run(LoanDistributeShape());
     run.prepare();
     run.run(LoanDistributeJob(QString()));
-    const ToolRun r =
-        RunTool({"report", "loan-distribute", "--config", demo.configPath}, {}, demoToday());
+    const ToolRun r = RunTool({"report", "loan-distribute", "--config", demo.configPath}, {},
+                              DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QString tail = "有借阅读者总数: " + run.totalText(0) +
                          "\n被借阅图书总数: " + run.totalText(1) + "\n" +

@@ -19,13 +19,6 @@
 
 namespace {
 
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
 QString runText(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -147,7 +140,7 @@ void TestReportOutputs::columnTypes() {
     const QString path = demo.dir.filePath(QStringLiteral("types.xlsx"));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonObject book = readBack(path);
     const QJsonArray cells = sheetCells(book, QStringLiteral("sg"));
@@ -185,7 +178,7 @@ void TestReportOutputs::leadingZerosStayText() {
     const QString path = db.dir.filePath(QStringLiteral("zeros.xlsx"));
     const ToolRun r = RunTool({"report", "balance", "--all", "--config", db.configPath, "--format",
                                "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonArray cells = sheetCells(readBack(path), QStringLiteral("sg"));
     QStringList cards;
@@ -198,7 +191,7 @@ void TestReportOutputs::leadingZerosStayText() {
     QCOMPARE(cards, (QStringList{"0012", "9787111544937"}));
     const ToolRun all = RunTool(
         {"report", "all-readers", "--config", db.configPath, "--format", "xlsx", "--output", path},
-        {}, demoToday());
+        {}, DemoFixture::commandEnvironment());
     QCOMPARE(all.exitCode, 0);
     const QJsonArray dept = sheetCells(readBack(path), QStringLiteral("sg"));
     QCOMPARE(cellAt(dept, 1, 0)[0].toString(), QStringLiteral("0007"));
@@ -226,7 +219,7 @@ void TestReportOutputs::chartRanges() {
     const QString path = demo.dir.filePath(QStringLiteral("chart.xlsx"));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonObject book = readBack(path);
     const QJsonArray charts = book[QStringLiteral("charts")].toArray();
@@ -295,7 +288,7 @@ void TestReportOutputs::chartAxes() {
     const QString path = demo.dir.filePath(QStringLiteral("axes.xlsx"));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonArray charts = readBack(path)[QStringLiteral("charts")].toArray();
     QCOMPARE(charts.size(), 1);
@@ -340,7 +333,7 @@ void TestReportOutputs::packStoppedWritesNothing() {
 void TestReportOutputs::pack() {
     const QString path = demo.dir.filePath(QStringLiteral("pack.xlsx"));
     const QStringList period{"--from", "2026-05-01", "--to", "2026-05-31"};
-    QProcessEnvironment env = demoToday();
+    QProcessEnvironment env = DemoFixture::commandEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     const ToolRun r = RunTool(QStringList{"pack", "--output", path} + period + config(), {}, env);
@@ -375,7 +368,7 @@ void TestReportOutputs::pack() {
             args += period;
         if (s.report.startsWith(QLatin1String("top-")))
             args += period;
-        const ToolRun single = RunTool(args + config(), {}, demoToday());
+        const ToolRun single = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
         QCOMPARE(single.exitCode, 0);
         const QJsonArray cells = sheetCells(book, s.sheetName);
         QVERIFY2(
@@ -414,7 +407,7 @@ void TestReportOutputs::pdfOfAReport() {
     run.run(LoanStationJob(LoanEvent::Loan, DefaultRangeStart(), DefaultRangeEnd()));
     const ToolRun r = RunTool(
         QStringList{"report", "loan-station", "--format", "pdf", "--output", path} + config(), {},
-        demoToday());
+        DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QString text = pdfText(path);
     QVERIFY2(text.contains(QStringLiteral("按借还站点分类")), qPrintable(text.left(300)));
@@ -442,7 +435,7 @@ void TestReportOutputs::usageErrors_data() {
 void TestReportOutputs::usageErrors() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    const ToolRun r = RunTool(args + config(), {}, demoToday());
+    const ToolRun r = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }

@@ -12,13 +12,6 @@
 
 namespace {
 
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
 // A title of 300 characters, Chinese and Latin words mixed.
 QString longTitle() {
     QString t;
@@ -104,11 +97,11 @@ void TestReportPdf::everyRowInOrder() {
     const QString pdf = demo.dir.filePath(QStringLiteral("report.pdf"));
     const QStringList base =
         QStringList{"report"} + args + QStringList{"--config", demo.configPath};
-    const ToolRun c =
-        RunTool(base + QStringList{"--format", "csv", "--output", csv}, {}, demoToday());
+    const ToolRun c = RunTool(base + QStringList{"--format", "csv", "--output", csv}, {},
+                              DemoFixture::commandEnvironment());
     QCOMPARE(c.exitCode, 0);
-    const ToolRun p =
-        RunTool(base + QStringList{"--format", "pdf", "--output", pdf}, {}, demoToday());
+    const ToolRun p = RunTool(base + QStringList{"--format", "pdf", "--output", pdf}, {},
+                              DemoFixture::commandEnvironment());
     QVERIFY2(p.exitCode == 0, qPrintable(p.err));
 
     // The command says what the rows are of, and so does the PDF's heading.
