@@ -41,6 +41,15 @@ QFont font(double points, bool bold = false) {
     return f;
 }
 
+// The font of the grid's cells (bold for the header row) with its measures on the PDF.
+struct GridFont {
+    GridFont(bool bold, QPaintDevice* device)
+        : font(::font(9, bold)), metrics(font, device), lineHeight(metrics.lineSpacing()) {}
+    QFont font;
+    QFontMetricsF metrics;
+    double lineHeight;
+};
+
 bool landscape(int columns) {
     return columns > 4;
 }
@@ -77,9 +86,8 @@ void growTowards(std::vector<double>& widths, const std::vector<double>& targets
 // (nine cells in ten of the sample fit), then the room left goes to the columns whose widest
 // cell is wider still, in proportion to what they lack. A long text in one row therefore takes
 // only the room that the other columns do not need; it wraps within its cell.
-std::vector<double> columnWidths(const ResultGrid& grid, double pageWidth, QPaintDevice* device) {
-    const QFontMetricsF header(font(9, true), device);
-    const QFontMetricsF cells(font(9), device);
+std::vector<double> columnWidths(const ResultGrid& grid, double pageWidth,
+                                 const QFontMetricsF& header, const QFontMetricsF& cells) {
     const size_t columns = static_cast<size_t>(grid.colCount());
     std::vector<double> floor(columns), typical(columns), widest(columns);
     const int rows = std::min(grid.rowCount(), kSampleRows);
@@ -119,9 +127,9 @@ std::vector<double> columnWidths(const ResultGrid& grid, double pageWidth, QPain
 // The lines of a cell's text within the width: wrapped at word boundaries, or anywhere in a
 // word longer than the width (Chinese breaks between any two characters); at most maxLines,
 // the last cut with "…" when the text goes on.
-QStringList wrapText(const QString& text, const QFont& f, QPaintDevice* device, double width,
+QStringList wrapText(const QString& text, const GridFont& f, QPaintDevice* device, double width,
                      int maxLines) {
-    const QFontMetricsF fm(f, device);
+    const QFontMetricsF& fm = f.metrics;
     const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!breaks && fm.horizontalAdvance(text) <= width)
         return {text};
@@ -129,7 +137,7 @@ QStringList wrapText(const QString& text, const QFont& f, QPaintDevice* device, 
     flat.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator))
         .replace(QLatin1Char('\n'), QChar::LineSeparator)
         .replace(QLatin1Char('\r'), QChar::LineSeparator);
-    QTextLayout layout(flat, f, device);
+    QTextLayout layout(flat, f.font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -158,7 +166,9 @@ class PdfPainter {
 public:
     PdfPainter(QPdfWriter* writer, const ReportDocument& doc)
         : m_writer(writer), m_doc(doc), m_grid(*doc.grid), m_size(paintSize(doc.grid->colCount())),
-          m_widths(columnWidths(*doc.grid, m_size.width(), writer)) {
+          m_headerFont(true, writer), m_cellFont(false, writer),
+          m_widths(
+              columnWidths(*doc.grid, m_size.width(), m_headerFont.metrics, m_cellFont.metrics)) {
         for (double w : m_widths)
             m_tableWidth += w;
     }
@@ -222,8 +232,7 @@ private:
     Row layoutRow(int r, bool header) {
         Row row;
         row.header = header;
-        const QFont f = font(9, header);
-        const double lineHeight = QFontMetricsF(f, m_writer).lineSpacing();
+        const GridFont& f = header ? m_headerFont : m_cellFont;
         int lines = 1;
         for (int c = 0; c < m_grid.colCount(); ++c) {
             row.cells.push_back(wrapText(m_grid.cell(c, r), f, m_writer,
@@ -232,15 +241,14 @@ private:
             lines = std::max(lines, static_cast<int>(row.cells.back().size()));
         }
         if (lines > 1)
-            row.height = std::max(kPdfRowHeight, lines * lineHeight + kCellPadding);
+            row.height = std::max(kPdfRowHeight, lines * f.lineHeight + kCellPadding);
         return row;
     }
 
     void paintRow(const Row& row, double y) {
-        const QFont f = font(9, row.header);
-        m_painter.setFont(f);
-        const double lineHeight =
-            row.height > kPdfRowHeight ? QFontMetricsF(f, m_writer).lineSpacing() : kPdfRowHeight;
+        const GridFont& f = row.header ? m_headerFont : m_cellFont;
+        m_painter.setFont(f.font);
+        const double lineHeight = row.height > kPdfRowHeight ? f.lineHeight : kPdfRowHeight;
         const double top = row.height > kPdfRowHeight ? y + kCellPadding / 2 : y;
         if (row.header)
             m_painter.fillRect(QRectF(0, y, m_tableWidth, row.height), QColor(230, 230, 230));
@@ -314,6 +322,8 @@ private:
     const ReportDocument& m_doc;
     const ResultGrid& m_grid;
     QSizeF m_size;
+    GridFont m_headerFont;
+    GridFont m_cellFont;
     std::vector<double> m_widths;
     double m_tableWidth = 0;
     QPainter m_painter;
