@@ -22,8 +22,8 @@ void AddGridOutputOptions(CliCommand& cmd, bool withPdf) {
                           : QStringLiteral("write to FILE instead of standard output (xlsx: "
                                            "required)"));
     cmd.addNote(QStringLiteral("CSV: a cell that begins with =, +, -, @, a tab or a carriage "
-                               "return is written with a leading ' so that a spreadsheet shows "
-                               "it as text\nand never runs it as a formula; a plain number such "
+                               "return is written\nwith a leading ' so that a spreadsheet shows "
+                               "it as text and never runs it as a\nformula; a plain number such "
                                "as -48.00 stays a number."));
 }
 
