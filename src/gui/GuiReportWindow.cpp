@@ -148,8 +148,8 @@ void ReportWindow::refreshChart() {
     m_chartPending = false;
     if (!m_chartView)
         return;
-    m_chartView->setData(
-        MakeChartData(m_run.grid(), m_run.shownTitle(windowTitle()), m_run.shownPeriod()));
+    m_chartView->setData(MakeChartData(m_run.grid(), m_run.shownTitle(windowTitle()),
+                                       m_run.shownPeriod(), m_run.shownFirstMonth()));
     m_tabs->setTabEnabled(1, GridHasChart(m_run.grid()));
 }
 
@@ -329,12 +329,22 @@ void ReportWindow::InitRank() {
                      });
 }
 
-QString ReportWindow::GetRankMethod() const {
+namespace {
+ChoiceList choicesOf(const QComboBox* combo) {
     ChoiceList list;
-    for (int i = 0; i < m_rankCombo->count(); ++i)
-        list.items.append(m_rankCombo->itemText(i));
-    list.current = m_rankCombo->currentIndex();
-    return ::GetRankMethod(list);
+    for (int i = 0; i < combo->count(); ++i)
+        list.items.append(combo->itemText(i));
+    list.current = combo->currentIndex();
+    return list;
+}
+} // namespace
+
+QString ReportWindow::GetRankMethod() const {
+    return ::GetRankMethod(choicesOf(m_rankCombo));
+}
+
+QString ReportWindow::RankWords() const {
+    return GetRankWords(choicesOf(m_rankCombo));
 }
 
 void ReportWindow::showEvent(QShowEvent* event) {

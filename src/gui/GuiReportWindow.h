@@ -109,6 +109,8 @@ protected:
     // ---- the reader-type list (windows with cbRank) ----
     void InitRank();
     QString GetRankMethod() const;
+    // The selection in the words of titles ("读者类型 本科生"; empty for "全部").
+    QString RankWords() const;
 
     // Starts a job; the window is busy until its rows are shown. Every handler (buttons, FormShow)
     // is called through a guard: an error it lets through ends it and goes to the top-level error

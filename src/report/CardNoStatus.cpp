@@ -52,3 +52,9 @@ QString StatusFilterLine(int index, const QString& itemText) {
         return QString();
     return QStringLiteral(" and  p.Status = ") + TextBefore(itemText, QStringLiteral("#"));
 }
+
+QString StatusWords(int index, const QString& itemText) {
+    if (index == 0)
+        return QString();
+    return QStringLiteral("状态 ") + itemText.section(QLatin1Char('#'), 1, -1).trimmed();
+}

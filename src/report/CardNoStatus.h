@@ -12,3 +12,6 @@ QString StatusCaseExpression();
 QStringList StatusChoiceItems();
 // Empty for index 0, else " and  p.Status = " followed by the item's code.
 QString StatusFilterLine(int index, const QString& itemText);
+// The choice in the words of titles: empty for index 0, else "状态 " and the item's label
+// ("状态 挂失 & 失效").
+QString StatusWords(int index, const QString& itemText);

@@ -88,7 +88,8 @@ bool GridHasChart(const ResultGrid& grid) {
     return planOf(grid).plan != Plan::None;
 }
 
-ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QString& period) {
+ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QString& period,
+                        int firstMonth) {
     ChartData d;
     const PlanInfo p = planOf(grid);
     if (p.plan == Plan::None)
@@ -129,6 +130,13 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
             if (!keys.contains(key))
                 keys.append(key);
         std::sort(keys.begin(), keys.end());
+        if (p.plan == Plan::Month) // the months of the period in its order, over the new year
+            std::stable_sort(keys.begin(), keys.end(), [firstMonth](qint64 a, qint64 b) {
+                auto place = [firstMonth](qint64 m) {
+                    return m >= 1 && m <= 12 ? (m - firstMonth + 12) % 12 : m;
+                };
+                return place(a) < place(b);
+            });
         for (qint64 k : keys) {
             d.keys.append(k);
             d.categories.append(p.plan == Plan::Weekday ? WeekdayLabel(static_cast<int>(k))

@@ -5,9 +5,10 @@
 // paints it; all of them take it from here, so that they show the same thing.
 //
 // What a grid is charted by follows from its header row, which names what the report groups
-// by: month, weekday and hour in the natural order of the key; stations, departments and
-// book classes in count order; the loan count distribution as readers per number of books held;
-// top readers and top books as their first 20 rows; readers per department in grid order.
+// by: month (from the period's first month), weekday and hour in the natural order of the key;
+// stations, departments and book classes in count order; the loan count distribution as readers per
+// number of books held; top readers and top books as their first 20 rows; readers per department in
+// grid order.
 
 #include <QDate>
 #include <QList>
@@ -51,8 +52,9 @@ constexpr int kChartTopRows = 20;
 
 // The chart of the grid as it stands: title is what the chart shows (the report's name),
 // period is added to it when not empty. No chart, or an empty one when the result has no rows.
+// Months are drawn in the order of the period, from its first month on (11月, 12月, 1月 …).
 ChartData MakeChartData(const ResultGrid& grid, const QString& title,
-                        const QString& period = QString());
+                        const QString& period = QString(), int firstMonth = 1);
 
 // Whether a grid with these headers is charted at all.
 bool GridHasChart(const ResultGrid& grid);

@@ -21,6 +21,10 @@ void AddGridOutputOptions(CliCommand& cmd, bool withPdf) {
                                            "required)")
                           : QStringLiteral("write to FILE instead of standard output (xlsx: "
                                            "required)"));
+    cmd.addNote(QStringLiteral("CSV: a cell that begins with =, +, -, @, a tab or a carriage "
+                               "return is written\nwith a leading ' so that a spreadsheet shows "
+                               "it as text and never runs it as a\nformula; a plain number such "
+                               "as -48.00 stays a number."));
 }
 
 int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice, bool xlsxNeedsFile,
@@ -51,11 +55,13 @@ int WriteCliOutput(const QByteArray& bytes, const QString& path) {
     return kExitOk;
 }
 
-int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice) {
+int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice,
+                    const QString& heading) {
+    const QString head = heading.isEmpty() ? QString() : heading + QLatin1Char('\n');
     int rc = kExitOk;
     switch (choice.format) {
     case OutputFormat::Table:
-        return WriteCliOutput((GridToTable(grid) + totals).toUtf8(), choice.path);
+        return WriteCliOutput((head + GridToTable(grid) + totals).toUtf8(), choice.path);
     case OutputFormat::Csv:
         rc = WriteCliOutput(GridToCsv(grid), choice.path);
         break;
@@ -71,18 +77,26 @@ int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOut
     }
     }
     if (choice.format == OutputFormat::Csv && choice.path.isEmpty())
-        CliError(totals);
-    else if (!CliPrint(totals))
+        CliError(head + totals);
+    else if (!CliPrint(head + totals))
         rc = kExitFailed;
     return rc;
 }
 
+QString ReportHeading(const ReportDocument& document) {
+    QString heading = document.title + QLatin1Char('\n');
+    if (!document.period.isEmpty())
+        heading += PeriodCaption(document.period) + QLatin1Char('\n');
+    return heading;
+}
+
 int WriteReportResult(const ReportDocument& document, const QString& totals,
                       const GridOutputChoice& choice) {
+    const QString heading = ReportHeading(document);
     switch (choice.format) {
     case OutputFormat::Table:
     case OutputFormat::Csv:
-        return WriteGridResult(*document.grid, totals, choice);
+        return WriteGridResult(*document.grid, totals, choice, heading);
     case OutputFormat::Xlsx:
         WriteReportWorkbook({document}, choice.path);
         break;
@@ -90,6 +104,5 @@ int WriteReportResult(const ReportDocument& document, const QString& totals,
         WriteReportPdf(document, choice.path);
         break;
     }
-    CliPrint(totals);
-    return kExitOk;
+    return CliPrint(heading + QLatin1Char('\n') + totals) ? kExitOk : kExitFailed;
 }

@@ -27,12 +27,18 @@ int ReadGridOutputOptions(const CliCommand& cmd, GridOutputChoice* choice,
 // Writes bytes to the file (whole or not at all) or to standard output; returns the exit code.
 int WriteCliOutput(const QByteArray& bytes, const QString& path);
 
-// The grid in the chosen format followed by the totals text (one "caption value" per line).
-// The totals follow the table; beside a CSV on standard output they go to standard error, so
-// that the CSV stays clean; beside a file they go to standard output.
-int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice);
+// The grid in the chosen format followed by the totals text (one "caption value" per line),
+// after a heading when there is one. Heading and totals frame the table; beside a CSV on
+// standard output they go to standard error, so that the CSV stays clean; beside a file they
+// go to standard output.
+int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice,
+                    const QString& heading = QString());
 
 // A report's result: a workbook with numbers as numbers, its chart and totals, or a PDF; the
-// table and CSV as WriteGridResult writes them.
+// table and CSV as WriteGridResult writes them, headed by the report's title and period
+// (ReportHeading).
 int WriteReportResult(const ReportDocument& document, const QString& totals,
                       const GridOutputChoice& choice);
+
+// The title and the period line of a report, each followed by a line end.
+QString ReportHeading(const ReportDocument& document);

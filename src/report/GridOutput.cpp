@@ -3,6 +3,8 @@
 #include "core/AnsiCodePage.h"
 #include "report/ResultGrid.h"
 
+#include <QRegularExpression>
+
 #include <vector>
 
 bool ParseOutputFormat(const QString& text, OutputFormat* format) {
@@ -56,15 +58,26 @@ QString GridToTable(const ResultGrid& grid) {
 }
 
 namespace {
-QString csvField(const QString& v) {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) &&
-        !v.contains(QLatin1Char('\n')) && !v.contains(QLatin1Char('\r')))
-        return v;
+// A plain decimal number ("12", "-48.00"): written as it is, so that it stays a number.
+bool isPlainNumber(const QString& v) {
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+(\\.[0-9]+)?")));
+    return number.match(v).hasMatch();
+}
+} // namespace
+
+QString CsvField(const QString& v) {
     QString q = v;
+    // A spreadsheet takes a cell that begins with one of these for a formula and runs it; the
+    // texts come from outside (titles, names), so such a cell is marked as text.
+    if (!q.isEmpty() && QStringLiteral("=+-@\t\r").contains(q.front()) && !isPlainNumber(q))
+        q.prepend(QLatin1Char('\''));
+    if (!q.contains(QLatin1Char(',')) && !q.contains(QLatin1Char('"')) &&
+        !q.contains(QLatin1Char('\n')) && !q.contains(QLatin1Char('\r')))
+        return q;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
-} // namespace
 
 QByteArray GridToCsv(const ResultGrid& grid) {
     QString out;
@@ -72,7 +85,7 @@ QByteArray GridToCsv(const ResultGrid& grid) {
         for (int c = 0; c < grid.colCount(); ++c) {
             if (c > 0)
                 out += QLatin1Char(',');
-            out += csvField(grid.cell(c, r));
+            out += CsvField(grid.cell(c, r));
         }
         out += QLatin1String("\r\n");
     }

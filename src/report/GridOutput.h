@@ -17,3 +17,7 @@ QString PadToWidth(const QString& text, int width);
 
 QString GridToTable(const ResultGrid& grid);
 QByteArray GridToCsv(const ResultGrid& grid);
+// One CSV field (RFC 4180 quoting). A text that begins with "=", "+", "-", "@", a tab or a
+// carriage return gets a leading apostrophe, so that a spreadsheet shows it as text instead of
+// running it as a formula; a plain number such as "-48.00" stays as it is.
+QString CsvField(const QString& text);

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <vector>
@@ -21,7 +22,13 @@ namespace {
 constexpr double kMargin = 36.0; // half an inch
 constexpr double kChartHeight = 300.0;
 constexpr double kGap = 12.0;
+constexpr double kCellPadding = 6.0; // 3 points on either side of a cell's text
+constexpr double kMinColumnWidth = 24.0;
+// Column widths are taken from the header row and the first rows only, so that the document
+// can be painted as the rows come, in one pass.
 constexpr int kSampleRows = 500;
+// A cell's text wraps within its column; past this many lines it is cut with "…".
+constexpr int kMaxCellLines = 12;
 
 // WenQuanYi Micro Hei first: its characters map back to their own code points in the PDF's
 // text layer, where Noto CJK gives some ideographs the code points of radicals that share
@@ -33,6 +40,15 @@ QFont font(double points, bool bold = false) {
     f.setBold(bold);
     return f;
 }
+
+// The font of the grid's cells (bold for the header row) with its measures on the PDF.
+struct GridFont {
+    GridFont(bool bold, QPaintDevice* device)
+        : font(::font(9, bold)), metrics(font, device), lineHeight(metrics.lineSpacing()) {}
+    QFont font;
+    QFontMetricsF metrics;
+    double lineHeight;
+};
 
 bool landscape(int columns) {
     return columns > 4;
@@ -49,32 +65,113 @@ int rowsIn(double height) {
     return std::max(1, static_cast<int>(height / kPdfRowHeight) - 1);
 }
 
-// Column widths: as wide as their widest text among the first rows, scaled into the page.
-std::vector<double> columnWidths(const ResultGrid& grid, double pageWidth) {
-    const QFontMetricsF header(font(9, true));
-    const QFontMetricsF cells(font(9));
-    std::vector<double> widths(static_cast<size_t>(grid.colCount()), 24.0);
+// Moves each width towards its target, all in proportion to what they lack, within the room
+// left on the page.
+void growTowards(std::vector<double>& widths, const std::vector<double>& targets, double page) {
+    double used = 0, lacking = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        used += widths[c];
+        lacking += std::max(0.0, targets[c] - widths[c]);
+    }
+    const double room = page - used;
+    if (room <= 0 || lacking <= 0)
+        return;
+    const double share = std::min(1.0, room / lacking);
+    for (size_t c = 0; c < widths.size(); ++c)
+        widths[c] += std::max(0.0, targets[c] - widths[c]) * share;
+}
+
+// Column widths from the header row and a sample of the first rows, never wider in all than
+// the page: every column first gets its header's width, then as much as its typical cell needs
+// (nine cells in ten of the sample fit), then the room left goes to the columns whose widest
+// cell is wider still, in proportion to what they lack. A long text in one row therefore takes
+// only the room that the other columns do not need; it wraps within its cell.
+std::vector<double> columnWidths(const ResultGrid& grid, double pageWidth,
+                                 const QFontMetricsF& header, const QFontMetricsF& cells) {
+    const size_t columns = static_cast<size_t>(grid.colCount());
+    std::vector<double> floor(columns), typical(columns), widest(columns);
     const int rows = std::min(grid.rowCount(), kSampleRows);
-    for (int c = 0; c < grid.colCount(); ++c) {
-        double w = header.horizontalAdvance(grid.cell(c, 0));
-        for (int r = 1; r < rows; ++r)
-            w = std::max(w, cells.horizontalAdvance(grid.cell(c, r)));
-        widths[static_cast<size_t>(c)] = std::max(24.0, w + 8.0);
+    for (size_t c = 0; c < columns; ++c) {
+        const int col = static_cast<int>(c);
+        std::vector<double> sample;
+        for (int r = 1; r < rows; ++r) {
+            const QString text = grid.cell(col, r);
+            if (!text.isEmpty())
+                sample.push_back(cells.horizontalAdvance(text));
+        }
+        floor[c] =
+            std::max(kMinColumnWidth, header.horizontalAdvance(grid.cell(col, 0)) + kCellPadding);
+        double usual = 0, most = 0;
+        if (!sample.empty()) {
+            std::sort(sample.begin(), sample.end());
+            usual = sample[(sample.size() - 1) * 9 / 10];
+            most = sample.back();
+        }
+        typical[c] = std::max(floor[c], usual + kCellPadding);
+        widest[c] = std::max(typical[c], most + kCellPadding);
     }
     double sum = 0;
-    for (double w : widths)
+    for (double w : floor)
         sum += w;
-    if (sum > pageWidth)
-        for (double& w : widths)
+    if (sum > pageWidth) { // more headers than a page is wide: all narrower alike
+        for (double& w : floor)
             w *= pageWidth / sum;
+        return floor;
+    }
+    std::vector<double> widths = floor;
+    growTowards(widths, typical, pageWidth);
+    growTowards(widths, widest, pageWidth);
     return widths;
+}
+
+// The lines of a cell's text within the width: wrapped at word boundaries, or anywhere in a
+// word longer than the width (Chinese breaks between any two characters); at most maxLines,
+// the last cut with "…" when the text goes on.
+QStringList wrapText(const QString& text, const GridFont& f, QPaintDevice* device, double width,
+                     int maxLines) {
+    const QFontMetricsF& fm = f.metrics;
+    const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    if (!breaks && fm.horizontalAdvance(text) <= width)
+        return {text};
+    QString flat = text;
+    flat.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator))
+        .replace(QLatin1Char('\n'), QChar::LineSeparator)
+        .replace(QLatin1Char('\r'), QChar::LineSeparator);
+    QTextLayout layout(flat, f.font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == maxLines) {
+            QString rest = flat.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines.append(fm.elidedText(rest.trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(flat.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    for (QString& l : lines) {
+        l.remove(QChar::LineSeparator);
+        while (!l.isEmpty() && l.back().isSpace())
+            l.chop(1);
+    }
+    return lines;
 }
 
 class PdfPainter {
 public:
     PdfPainter(QPdfWriter* writer, const ReportDocument& doc)
         : m_writer(writer), m_doc(doc), m_grid(*doc.grid), m_size(paintSize(doc.grid->colCount())),
-          m_widths(columnWidths(*doc.grid, m_size.width())) {}
+          m_headerFont(true, writer), m_cellFont(false, writer),
+          m_widths(
+              columnWidths(*doc.grid, m_size.width(), m_headerFont.metrics, m_cellFont.metrics)) {
+        for (double w : m_widths)
+            m_tableWidth += w;
+    }
 
     void paint() {
         if (!m_painter.begin(m_writer))
@@ -84,33 +181,39 @@ public:
             chart(QRectF(0, y, m_size.width(), kChartHeight));
             y += kChartHeight + kGap;
         }
-        // The grid: the header row on top of every page.
-        int row = 1;
-        const int rows = m_grid.rowCount();
-        if (m_size.height() - y < 3 * kPdfRowHeight) {
+        // The grid, row after row as they come: the header row on top of every page, a row
+        // as high as its most wrapped cell, a new page for a row that does not fit.
+        const Row header = layoutRow(0, true);
+        if (m_size.height() - y < header.height + 2 * kPdfRowHeight) {
             m_writer->newPage();
             y = 0;
         }
-        while (true) {
-            gridRow(0, y, true);
-            y += kPdfRowHeight;
-            const int fit = std::max(1, static_cast<int>((m_size.height() - y) / kPdfRowHeight));
-            for (int i = 0; i < fit && row < rows; ++i, ++row) {
-                gridRow(row, y, false);
-                y += kPdfRowHeight;
+        paintRow(header, y);
+        y += header.height;
+        for (int r = 1; r < m_grid.rowCount(); ++r) {
+            const Row row = layoutRow(r, false);
+            if (y + row.height > m_size.height()) {
+                m_writer->newPage();
+                y = 0;
+                paintRow(header, y);
+                y += header.height;
             }
-            if (row >= rows)
-                break;
-            m_writer->newPage();
-            y = 0;
+            paintRow(row, y);
+            y += row.height;
         }
         m_painter.end();
     }
 
 private:
+    struct Row {
+        bool header = false;
+        std::vector<QStringList> cells;
+        double height = kPdfRowHeight;
+    };
+
     double textLine(double y, const QString& text, const QFont& f) {
         m_painter.setFont(f);
-        const double h = QFontMetricsF(f).height() + 4;
+        const double h = QFontMetricsF(f, m_writer).height() + 4;
         m_painter.drawText(QRectF(0, y, m_size.width(), h), Qt::AlignLeft | Qt::AlignVCenter, text);
         return y + h;
     }
@@ -118,7 +221,7 @@ private:
     double heading() {
         double y = textLine(0, m_doc.title, font(16, true));
         if (!m_doc.period.isEmpty())
-            y = textLine(y, QStringLiteral("统计期间: ") + m_doc.period, font(10));
+            y = textLine(y, PeriodCaption(m_doc.period), font(10));
         for (const ReportTotal& t : m_doc.totals)
             y = textLine(y, t.caption + QLatin1Char(' ') + t.text, font(10, true));
         for (const QString& line : m_doc.notes)
@@ -126,23 +229,43 @@ private:
         return y + kGap;
     }
 
-    void gridRow(int r, double y, bool header) {
-        const QFont f = font(9, header);
-        m_painter.setFont(f);
-        const QFontMetricsF fm(f);
-        double x = 0;
-        if (header)
-            m_painter.fillRect(QRectF(0, y, m_size.width(), kPdfRowHeight), QColor(230, 230, 230));
-        m_painter.setPen(QColor(190, 190, 190));
-        m_painter.drawLine(QPointF(0, y + kPdfRowHeight),
-                           QPointF(m_size.width(), y + kPdfRowHeight));
-        m_painter.setPen(Qt::black);
+    Row layoutRow(int r, bool header) {
+        Row row;
+        row.header = header;
+        const GridFont& f = header ? m_headerFont : m_cellFont;
+        int lines = 1;
         for (int c = 0; c < m_grid.colCount(); ++c) {
+            row.cells.push_back(wrapText(m_grid.cell(c, r), f, m_writer,
+                                         m_widths[static_cast<size_t>(c)] - kCellPadding,
+                                         kMaxCellLines));
+            lines = std::max(lines, static_cast<int>(row.cells.back().size()));
+        }
+        if (lines > 1)
+            row.height = std::max(kPdfRowHeight, lines * f.lineHeight + kCellPadding);
+        return row;
+    }
+
+    void paintRow(const Row& row, double y) {
+        const GridFont& f = row.header ? m_headerFont : m_cellFont;
+        m_painter.setFont(f.font);
+        const double lineHeight = row.height > kPdfRowHeight ? f.lineHeight : kPdfRowHeight;
+        const double top = row.height > kPdfRowHeight ? y + kCellPadding / 2 : y;
+        if (row.header)
+            m_painter.fillRect(QRectF(0, y, m_tableWidth, row.height), QColor(230, 230, 230));
+        m_painter.setPen(QColor(190, 190, 190));
+        m_painter.drawLine(QPointF(0, y + row.height), QPointF(m_tableWidth, y + row.height));
+        m_painter.setPen(Qt::black);
+        double x = 0;
+        for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) {
             const double w = m_widths[static_cast<size_t>(c)];
-            const bool number = !header && m_doc.kind(c) != ColumnKind::Text;
-            const QString text = fm.elidedText(m_grid.cell(c, r), Qt::ElideRight, w - 6);
-            m_painter.drawText(QRectF(x + 3, y, w - 6, kPdfRowHeight),
-                               (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+            const bool number = !row.header && m_doc.kind(c) != ColumnKind::Text;
+            const Qt::Alignment align =
+                (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            const QStringList& lines = row.cells[static_cast<size_t>(c)];
+            for (int i = 0; i < lines.size(); ++i)
+                m_painter.drawText(QRectF(x + kCellPadding / 2, top + i * lineHeight,
+                                          w - kCellPadding, lineHeight),
+                                   align, lines[i]);
             x += w;
         }
     }
@@ -159,7 +282,7 @@ private:
         for (qint64 v : c.values)
             max = std::max(max, v);
         const QFont small = font(7);
-        const QFontMetricsF fm(small);
+        const QFontMetricsF fm(small, m_writer);
         m_painter.setFont(small);
         const QColor bar(70, 120, 180);
         const int n = c.count();
@@ -199,7 +322,10 @@ private:
     const ReportDocument& m_doc;
     const ResultGrid& m_grid;
     QSizeF m_size;
+    GridFont m_headerFont;
+    GridFont m_cellFont;
     std::vector<double> m_widths;
+    double m_tableWidth = 0;
     QPainter m_painter;
 };
 

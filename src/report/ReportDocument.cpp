@@ -13,8 +13,18 @@ ReportDocument DocumentOfRun(const ReportRun& run, const QString& caption) {
         doc.totals.append({spec.caption, run.totalText(i), spec.kind});
     }
     doc.notes = run.summaryLines();
-    doc.chart = MakeChartData(run.grid(), doc.title, doc.period);
+    doc.chart = MakeChartData(run.grid(), doc.title, doc.period, run.shownFirstMonth());
     return doc;
+}
+
+QString PeriodCaption(const QString& period) {
+    if (period.startsWith(QStringLiteral("截至")))
+        return period;
+    return QStringLiteral("统计期间: ") + period;
+}
+
+QString MomentText(const QDateTime& moment) {
+    return QStringLiteral("截至 ") + moment.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 bool TotalValue(const QString& text, double* value) {

@@ -6,6 +6,7 @@
 #include "report/ChartData.h"
 #include "report/ReportRun.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ struct ReportDocument {
     const ResultGrid* grid = nullptr;
     QString sheetName; // empty: the grid's name
     QString title;     // the report's name
-    QString period;    // empty for a report of the present state
+    QString period;    // "2024-03-01 至 2024-03-31", "截至 2024-03-31 14:05", or empty
     std::vector<ColumnKind> kinds;
     QList<ReportTotal> totals;
     QStringList notes; // summary lines
@@ -39,6 +40,12 @@ struct ReportDocument {
 // The document of a finished run: titled with the caption and the choices of the rows' job,
 // for the period of those rows.
 ReportDocument DocumentOfRun(const ReportRun& run, const QString& caption);
+
+// The line that says what the period is: "统计期间: " and the range, or the moment of a report
+// of the present state ("截至 2024-03-31 14:05") as it stands.
+QString PeriodCaption(const QString& period);
+// "截至 2024-03-31 14:05": what a report of the present state is of.
+QString MomentText(const QDateTime& moment);
 
 // The number a total's text stands for ("1,234.50" → 1234.5); false when it is none.
 bool TotalValue(const QString& text, double* value);

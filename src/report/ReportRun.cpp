@@ -6,6 +6,7 @@
 #include "core/StringHelper.h"
 #include "db/QueryResult.h"
 #include "report/ChartData.h"
+#include "report/ReportDocument.h"
 #include "report/SGridHelper.h"
 
 #include <QLocale>
@@ -66,29 +67,41 @@ void ReportRun::applyPendingHeaders() {
 void ReportRun::run(const ReportJob& job, QueryControl* control) {
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
+    const QDateTime at = CurrentDateTime();
     QueryPtr result = OpenQuery(SybaseKind(), job.statement(), control);
     if (control)
         control->throwIfCancelled();
-    setShown(job);
+    setShown(job, at);
     show(*result);
 }
 
-void ReportRun::setShown(const ReportJob& job) {
+void ReportRun::setShown(const ReportJob& job, const QDateTime& at) {
     m_shownChoices = job.choices;
     m_shownFrom = job.from;
     m_shownTo = job.to;
-    m_shownDay = CurrentDate();
+    m_shownAt = at;
 }
 
 QString ReportRun::shownTitle(const QString& caption) const {
     return m_shownChoices.isEmpty() ? caption : caption + QLatin1Char(' ') + m_shownChoices;
 }
 
+bool ReportRun::shownOverPeriod() const {
+    return m_shownFrom.isValid() && m_shownTo.isValid();
+}
+
+QDateTime ReportRun::shownMoment() const {
+    return m_shownAt.isValid() ? m_shownAt : CurrentDateTime();
+}
+
 QString ReportRun::shownPeriod() const {
-    if (m_shownFrom.isValid() && m_shownTo.isValid())
+    if (shownOverPeriod())
         return PeriodText(m_shownFrom, m_shownTo);
-    const QDate day = m_shownDay.isValid() ? m_shownDay : CurrentDate();
-    return QStringLiteral("截至 ") + day.toString(QStringLiteral("yyyy-MM-dd"));
+    return MomentText(shownMoment());
+}
+
+int ReportRun::shownFirstMonth() const {
+    return shownOverPeriod() ? m_shownFrom.month() : 1;
 }
 
 QString ReportRun::shownFileName(const QString& caption) const {
@@ -96,9 +109,12 @@ QString ReportRun::shownFileName(const QString& caption) const {
     if (!m_shownChoices.isEmpty())
         name +=
             QLatin1Char('_') + QString(m_shownChoices).replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (m_shownFrom.isValid() && m_shownTo.isValid())
+    if (shownOverPeriod())
         name += QLatin1Char('_') + m_shownFrom.toString(QStringLiteral("yyyy-MM-dd")) +
                 QStringLiteral("至") + m_shownTo.toString(QStringLiteral("yyyy-MM-dd"));
+    else
+        name +=
+            QStringLiteral("_截至") + shownMoment().toString(QStringLiteral("yyyy-MM-dd_HH-mm"));
     return name;
 }
 
@@ -111,10 +127,11 @@ bool ReportRun::start(const ReportJob& job) {
     const QMap<int, QString> pendingBefore = m_pendingHeaders;
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
-    startQuery(job.statement(), [this, job](QueryPtr result, std::exception_ptr error) {
+    const QDateTime at = CurrentDateTime();
+    startQuery(job.statement(), [this, job, at](QueryPtr result, std::exception_ptr error) {
         if (error)
             std::rethrow_exception(error);
-        setShown(job);
+        setShown(job, at);
         show(*result);
     });
     // A stopped run puts back the headers it wrote.
@@ -378,6 +395,27 @@ QString RankFilterLine(const QString& code) {
     if (digits)
         return QStringLiteral(" and Rank = ") + code;
     return QStringLiteral(" and Rank = '") + SqlLiteralText(code) + QLatin1Char('\'');
+}
+
+QString RankWords(const QString& itemOrCode) {
+    const QString name = itemOrCode.contains(QLatin1Char('#'))
+                             ? itemOrCode.section(QLatin1Char('#'), 1, -1).trimmed()
+                             : itemOrCode.trimmed();
+    return QStringLiteral("读者类型 ") + name;
+}
+
+QString GetRankWords(const ChoiceList& list) {
+    if (list.current < 0 || list.current >= list.items.size() - 1)
+        return QString();
+    return RankWords(list.items[list.current]);
+}
+
+QString JoinWords(const QStringList& words) {
+    QStringList kept;
+    for (const QString& w : words)
+        if (!w.isEmpty())
+            kept.append(w);
+    return kept.join(QLatin1Char(' '));
 }
 
 bool IsRankCode(const QString& code) {

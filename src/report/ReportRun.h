@@ -17,6 +17,7 @@
 #include "report/StatementTask.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -53,8 +54,10 @@ enum class AutoSizeRule {
 
 // What a column holds, for outputs that keep numbers as numbers (workbooks): a count, a rank
 // or a key number as an integer, a balance as an amount; everything else (card and accession
-// numbers, ISBNs, call numbers, department codes, names, dates) stays text.
-enum class ColumnKind { Text, Integer, Amount };
+// numbers, ISBNs, call numbers, department codes, names, dates) stays text. A column of totals
+// from several reports holds each as its window writes it: an integer, or an amount with two
+// decimals and thousands separators.
+enum class ColumnKind { Text, Integer, Amount, Total };
 
 // Summary lines computed from the filled grid (only called when the result has records).
 using SummaryFunction = QStringList (*)(const ResultGrid& grid);
@@ -77,7 +80,9 @@ struct ReportJob {
     QStringList headers;
     QStringList lines;
     // What the rows will be of, for titles and file names: the words of the choices made
-    // ("借书 按月份"; empty when there are none) and the date range (invalid when none).
+    // ("借书 按月份", "未还 读者类型 本科生"; empty when there are none) and the date range the
+    // statement counts over (invalid when it counts the present state, whatever dates the
+    // window's inputs hold).
     QString choices = QString();
     QDate from = QDate();
     QDate to = QDate();
@@ -97,13 +102,17 @@ public:
     const ResultGrid& grid() const { return m_grid; }
 
     // What the rows shown are of, whatever the inputs say now: the caption with the choices of
-    // their job ("按借还日期分类 借书 按月份"), their period ("2026-11-01 至 2026-11-30", or
-    // "截至 " and the day they were fetched) and a file name of both
-    // ("按借还日期分类_借书_按月份_2026-11-01至2026-11-30"). Before any rows: the caption and
-    // today.
+    // their job ("按借还日期分类 借书 按月份"), their period ("2026-11-01 至 2026-11-30"; for
+    // a report of the present state "截至 " and the moment the run started,
+    // "截至 2026-11-30 14:05") and a file name of both
+    // ("按借还日期分类_借书_按月份_2026-11-01至2026-11-30",
+    // "当前有借阅的读者_截至2026-11-30_14-05"). Before any rows: the caption and now.
     QString shownTitle(const QString& caption) const;
     QString shownPeriod() const;
     QString shownFileName(const QString& caption) const;
+    // Whether the rows shown are of a date range; the month the range starts in (1 without).
+    bool shownOverPeriod() const;
+    int shownFirstMonth() const;
 
     int totalCount() const { return static_cast<int>(m_totals.size()); }
     QString totalText(int index) const;
@@ -158,7 +167,8 @@ private:
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();
-    void setShown(const ReportJob& job);
+    void setShown(const ReportJob& job, const QDateTime& at);
+    QDateTime shownMoment() const;
 
     ReportShape m_shape;
     ResultGrid m_grid;
@@ -166,7 +176,8 @@ private:
     QStringList m_summary;
     QMap<int, QString> m_pendingHeaders;
     QString m_shownChoices; // of the job whose rows are shown
-    QDate m_shownFrom, m_shownTo, m_shownDay;
+    QDate m_shownFrom, m_shownTo;
+    QDateTime m_shownAt; // when the run of the rows shown started
     std::unique_ptr<StatementTask> m_task;
     QueryDone m_done;
     bool m_restoreHeaders = false;      // a run's start() wrote headers
@@ -224,3 +235,10 @@ QString GetRankMethod(const ChoiceList& list);
 QString RankFilterLine(const QString& code);
 // What a reader type code typed on the command line may be: letters and digits.
 bool IsRankCode(const QString& code);
+// A reader type in the words of titles: "读者类型 " and the name of an item "Rank#DispName",
+// or the code itself when that is all there is ("读者类型 3").
+QString RankWords(const QString& itemOrCode);
+// The words of the selection: empty for the last item ("全部").
+QString GetRankWords(const ChoiceList& list);
+// Words of a job's choices joined by blanks, the empty ones left out.
+QString JoinWords(const QStringList& words);

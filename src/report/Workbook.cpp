@@ -6,6 +6,7 @@
 #include "workbook/WorkbookWriter.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -77,6 +78,11 @@ double columnWidth(const ResultGrid& grid, int col, int extra) {
     return std::clamp(widest + 2, 6, 60);
 }
 
+// Whether a total's text is an amount (two decimals) rather than a count.
+bool isAmountText(const QString& total) {
+    return total.contains(QLocale().decimalPoint()) || total.contains(QLatin1Char('.'));
+}
+
 // The sheet's range of a grid column, rows first … last counted from 0.
 QString absoluteRange(int firstRow, int lastRow, int col) {
     auto abs = [](const QString& name) {
@@ -120,7 +126,7 @@ public:
             if (titles && r == 0)
                 text(r, 0, m_doc.title, m_f.title);
             if (titles && r == 1 && !m_doc.period.isEmpty())
-                text(r, 0, QStringLiteral("统计期间: ") + m_doc.period, m_f.caption);
+                text(r, 0, PeriodCaption(m_doc.period), m_f.caption);
             if (r >= m_top && r < m_gridEnd)
                 gridRow(r - m_top, r);
             if (m_table && r >= m_top && r < m_tableEnd)
@@ -156,7 +162,13 @@ private:
                 continue;
             }
             const ColumnKind kind = m_doc.kind(c);
-            if (kind != ColumnKind::Text && !t.isEmpty()) {
+            if (kind == ColumnKind::Total && !t.isEmpty()) {
+                double v = 0;
+                if (TotalValue(t, &v)) {
+                    number(r, c, v, isAmountText(t) ? m_f.amount : m_f.integer);
+                    continue;
+                }
+            } else if (kind != ColumnKind::Text && !t.isEmpty()) {
                 bool ok = false;
                 const QStringView text = QStringView(t).trimmed();
                 const double v = kind == ColumnKind::Integer
@@ -239,10 +251,20 @@ private:
         const QByteArray title = c.title.toUtf8();
         chart_title_set_name(chart, title.constData());
         const QByteArray catTitle = c.categoryTitle.toUtf8();
-        chart_axis_set_name(chart->x_axis, catTitle.constData());
-        chart_axis_set_name(chart->y_axis, seriesName.constData());
-        if (c.shape == ChartShape::Bars)
-            chart_axis_set_reverse(chart->x_axis); // the largest at the top
+        // In a bar chart the library's y axis is the category axis, standing at the left, and
+        // its x axis the value axis along the bottom; in a column chart the other way round.
+        const bool bars = c.shape == ChartShape::Bars;
+        lxw_chart_axis* categoryAxis = bars ? chart->y_axis : chart->x_axis;
+        lxw_chart_axis* valueAxis = bars ? chart->x_axis : chart->y_axis;
+        chart_axis_set_name(categoryAxis, catTitle.constData());
+        chart_axis_set_name(valueAxis, seriesName.constData());
+        if (bars) {
+            // The first category (the largest) at the top, the values still growing from the
+            // left with their axis along the bottom: the categories run top down and the value
+            // axis crosses them after the last one.
+            chart_axis_set_reverse(categoryAxis);
+            chart_axis_set_crossing_max(categoryAxis);
+        }
         chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
 
         lxw_chart_options options{};

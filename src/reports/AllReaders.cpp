@@ -55,8 +55,11 @@ ReportShape AllReadersShape() {
     return shape;
 }
 
-ReportJob AllReadersJob(const QString& rankLine, const QString& grade, const QString& statusLine) {
-    return {QStringList(), AllReadersStatement(rankLine, grade, statusLine)};
+ReportJob AllReadersJob(const QString& rankLine, const QString& grade, const QString& statusLine,
+                        const QString& rankWords, const QString& statusWords) {
+    const QString gradeWords = grade.isEmpty() ? QString() : QStringLiteral("年级 ") + grade;
+    return {QStringList(), AllReadersStatement(rankLine, grade, statusLine),
+            JoinWords({rankWords, gradeWords, statusWords})};
 }
 
 QString StatusItemOfCode(const QString& code) {
@@ -89,12 +92,15 @@ QString checkStatus(const QString& value) {
 }
 
 ReportJob jobFromOptions(const ReportOptions& o) {
-    QString statusLine;
+    QString statusLine, statusWords;
     if (o.isSet(QStringLiteral("status"))) {
         const QString item = StatusItemOfCode(o.value(QStringLiteral("status")));
-        statusLine = StatusFilterLine(StatusChoiceItems().indexOf(item), item);
+        const int index = static_cast<int>(StatusChoiceItems().indexOf(item));
+        statusLine = StatusFilterLine(index, item);
+        statusWords = StatusWords(index, item);
     }
-    return AllReadersJob(RankOptionFilterLine(o), o.value(QStringLiteral("grade")), statusLine);
+    return AllReadersJob(RankOptionFilterLine(o), o.value(QStringLiteral("grade")), statusLine,
+                         RankOptionWords(o), statusWords);
 }
 } // namespace
 

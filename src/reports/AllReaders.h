@@ -21,7 +21,11 @@ QString GradeFilterLine(const QString& year);
 QStringList AllReadersStatement(const QString& rankLine, const QString& grade,
                                 const QString& statusLine);
 ReportShape AllReadersShape();
-ReportJob AllReadersJob(const QString& rankLine, const QString& grade, const QString& statusLine);
+// rankWords and statusWords: the reader type and the status in words (RankWords, StatusWords;
+// empty for all); the grade is named by the job itself.
+ReportJob AllReadersJob(const QString& rankLine, const QString& grade, const QString& statusLine,
+                        const QString& rankWords = QString(),
+                        const QString& statusWords = QString());
 
 // The status choice item of a code typed on the command line ("96" → " 96#挂失 & 失效"), or
 // empty text for a code that is not one of the seventeen.

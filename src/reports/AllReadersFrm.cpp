@@ -54,6 +54,7 @@ void TFrmAllReaders::FormShow() {
 
 void TFrmAllReaders::btnStatClick() {
     const QString grade = cbPrefix->currentIndex() > 0 ? cbPrefix->currentText() : QString();
-    runJob(AllReadersJob(GetRankMethod(), grade,
-                         StatusFilterLine(cbStatus->currentIndex(), cbStatus->currentText())));
+    runJob(AllReadersJob(
+        GetRankMethod(), grade, StatusFilterLine(cbStatus->currentIndex(), cbStatus->currentText()),
+        RankWords(), StatusWords(cbStatus->currentIndex(), cbStatus->currentText())));
 }

@@ -53,10 +53,17 @@ ReportShape LoanDateShape() {
     return shape;
 }
 
+bool MonthsOfYearsAddedUp(const QDate& start, const QDate& end) {
+    return start.isValid() && end.isValid() &&
+           (end.year() * 12 + end.month()) - (start.year() * 12 + start.month()) >= 12;
+}
+
 ReportJob LoanDateJob(LoanEvent event, DateGroup group, const QDate& start, const QDate& end) {
-    const QString groupWords = group == DateGroup::Weekday ? QStringLiteral("按星期")
-                               : group == DateGroup::Hour  ? QStringLiteral("按小时")
-                                                           : QStringLiteral("按月份");
+    QString groupWords = group == DateGroup::Weekday ? QStringLiteral("按星期")
+                         : group == DateGroup::Hour  ? QStringLiteral("按小时")
+                                                     : QStringLiteral("按月份");
+    if (group == DateGroup::Month && MonthsOfYearsAddedUp(start, end))
+        groupWords += QStringLiteral("（各年同月合计）");
     return {LoanDateHeaders(group), LoanDateStatement(event, group, start, end),
             LoanEventWords(event) + QLatin1Char(' ') + groupWords, start, end};
 }
@@ -78,7 +85,9 @@ ReportEntry LoanDateEntry() {
     ReportOption group;
     group.name = QStringLiteral("group");
     group.valueName = QStringLiteral("month|weekday|hour");
-    group.help = QStringLiteral("group by month, day of the week or hour (default month)");
+    group.help = QStringLiteral("group by month, day of the week or hour (default month); over "
+                                "more than twelve months, the same month of different years is "
+                                "one row, and the title says so");
     group.kind = OptionKind::Choice;
     group.choices = {QStringLiteral("month"), QStringLiteral("weekday"), QStringLiteral("hour")};
     return {QStringLiteral("loan-date"),

@@ -17,6 +17,10 @@ QStringList LoanDateHeaders(DateGroup group);
 QStringList LoanDateStatement(LoanEvent event, DateGroup group, const QDate& start,
                               const QDate& end);
 ReportShape LoanDateShape();
+// Whether the range holds one calendar month in two years (it touches more than twelve months):
+// grouped by month, their counts are then added up in one row.
+bool MonthsOfYearsAddedUp(const QDate& start, const QDate& end);
+// The job's words say so: "借书 按月份（各年同月合计）".
 ReportJob LoanDateJob(LoanEvent event, DateGroup group, const QDate& start, const QDate& end);
 
 ReportEntry LoanDateEntry();

@@ -41,9 +41,11 @@ ReportShape LoanDepartmentShape() {
 }
 
 ReportJob LoanDepartmentJob(LoanEvent event, const QDate& start, const QDate& end,
-                            const QString& rankLine) {
+                            const QString& rankLine, const QString& filters) {
+    const bool now = event == LoanEvent::NotReturned;
     return {QStringList(), LoanDepartmentStatement(event, start, end, rankLine),
-            LoanEventWords(event), start, end};
+            JoinWords({LoanEventWords(event), filters}), now ? QDate() : start,
+            now ? QDate() : end};
 }
 
 namespace {
@@ -53,14 +55,15 @@ ReportJob jobFromOptions(const ReportOptions& o) {
                             : e == QLatin1String("out")  ? LoanEvent::NotReturned
                                                          : LoanEvent::Loan;
     return LoanDepartmentJob(event, o.date(QStringLiteral("from")), o.date(QStringLiteral("to")),
-                             RankOptionFilterLine(o));
+                             RankOptionFilterLine(o), RankOptionWords(o));
 }
 } // namespace
 
 ReportEntry LoanDepartmentEntry() {
     return {QStringLiteral("loan-department"),
             QStringLiteral("按部门分类"),
-            QStringLiteral("loans, returns or books still out (out) per department"),
+            QStringLiteral("loans, returns or books out now (out: the dates play no part) per "
+                           "department"),
             {EventOption({QStringLiteral("loan"), QStringLiteral("return"), QStringLiteral("out")}),
              RankOption(), FromOption(), ToOption()},
             LoanDepartmentShape,

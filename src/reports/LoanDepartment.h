@@ -14,7 +14,9 @@ struct ReportEntry;
 QStringList LoanDepartmentStatement(LoanEvent event, const QDate& start, const QDate& end,
                                     const QString& rankLine);
 ReportShape LoanDepartmentShape();
+// The loans still out are of the present state: the job carries no dates, whatever start
+// and end are. filters: the reader type in words ("读者类型 本科生"; empty for all types).
 ReportJob LoanDepartmentJob(LoanEvent event, const QDate& start, const QDate& end,
-                            const QString& rankLine);
+                            const QString& rankLine, const QString& filters = QString());
 
 ReportEntry LoanDepartmentEntry();

@@ -64,15 +64,15 @@ void TFrmLoanDepartment::BindMethod(const ReportJob& job) {
 
 void TFrmLoanDepartment::btnLoanClick() {
     BindMethod(LoanDepartmentJob(LoanEvent::Loan, deStartDate->date(), deEndDate->date(),
-                                 GetRankMethod()));
+                                 GetRankMethod(), RankWords()));
 }
 
 void TFrmLoanDepartment::btnRetuClick() {
     BindMethod(LoanDepartmentJob(LoanEvent::Return, deStartDate->date(), deEndDate->date(),
-                                 GetRankMethod()));
+                                 GetRankMethod(), RankWords()));
 }
 
 void TFrmLoanDepartment::btnNotReturnClick() {
     BindMethod(LoanDepartmentJob(LoanEvent::NotReturned, deStartDate->date(), deEndDate->date(),
-                                 GetRankMethod()));
+                                 GetRankMethod(), RankWords()));
 }

@@ -51,13 +51,13 @@ ReportShape LoanDistributeShape() {
     return shape;
 }
 
-ReportJob LoanDistributeJob(const QString& rankLine) {
-    return {QStringList(), LoanDistributeStatement(rankLine)};
+ReportJob LoanDistributeJob(const QString& rankLine, const QString& filters) {
+    return {QStringList(), LoanDistributeStatement(rankLine), filters};
 }
 
 namespace {
 ReportJob jobFromOptions(const ReportOptions& o) {
-    return LoanDistributeJob(RankOptionFilterLine(o));
+    return LoanDistributeJob(RankOptionFilterLine(o), RankOptionWords(o));
 }
 } // namespace
 

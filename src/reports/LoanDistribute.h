@@ -12,6 +12,7 @@ QStringList LoanDistributeStatement(const QString& rankLine);
 // "借阅了 n 册图书的有： k 个读者！ " for n from 1 to the count of the first data row.
 QStringList LoanDistributeSummary(const ResultGrid& grid);
 ReportShape LoanDistributeShape();
-ReportJob LoanDistributeJob(const QString& rankLine);
+// filters: the reader type in words (empty for all types).
+ReportJob LoanDistributeJob(const QString& rankLine, const QString& filters = QString());
 
 ReportEntry LoanDistributeEntry();

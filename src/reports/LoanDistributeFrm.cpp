@@ -41,5 +41,5 @@ void TFrmLoanDistribute::FormShow() {
 }
 
 void TFrmLoanDistribute::btnStatClick() {
-    runJob(LoanDistributeJob(GetRankMethod()));
+    runJob(LoanDistributeJob(GetRankMethod(), RankWords()));
 }

@@ -11,6 +11,7 @@
 #include "reports/ReportCatalogue.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -99,21 +100,28 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
         ms = timer.elapsed();
     }
 
-    // "目录": one line per sheet with its report, period and first total.
+    // "目录": one line per sheet with its report, period and totals, each total's caption and
+    // number in cells of their own, so that the numbers can be summed.
     const int sheetCount = static_cast<int>(documents.size()) - 1;
-    ResultGrid contents(5, sheetCount + 1);
+    int totalCount = 1;
+    for (int i = 1; i <= sheetCount; ++i)
+        totalCount = std::max(totalCount, static_cast<int>(documents[i].totals.size()));
+    QStringList headers = {QStringLiteral("序号"), QStringLiteral("工作表"), QStringLiteral("报表"),
+                           QStringLiteral("统计期间")};
+    std::vector<ColumnKind> kinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Text,
+                                     ColumnKind::Text};
+    for (int t = 0; t < totalCount; ++t) {
+        headers << QStringLiteral("总计项") << QStringLiteral("总计");
+        kinds.insert(kinds.end(), {ColumnKind::Text, ColumnKind::Total});
+    }
+    ResultGrid contents(static_cast<int>(headers.size()), sheetCount + 1);
     contents.setName(QStringLiteral("目录"));
-    const QStringList headers = {QStringLiteral("序号"), QStringLiteral("工作表"),
-                                 QStringLiteral("报表"), QStringLiteral("统计期间"),
-                                 QStringLiteral("总计")};
     contents.setRowCells(0, 0, headers.constData(), static_cast<int>(headers.size()));
     for (int i = 0; i < sheetCount; ++i) {
         const ReportDocument& d = documents[i + 1];
-        QStringList totals;
+        QStringList row = {QString::number(i + 1), d.sheetName, d.title, d.period};
         for (const ReportTotal& t : d.totals)
-            totals.append(t.caption + t.text);
-        const QStringList row = {QString::number(i + 1), d.sheetName, d.title, d.period,
-                                 totals.join(QStringLiteral("  "))};
+            row << t.caption << t.text;
         contents.setRowCells(i + 1, 0, row.constData(), static_cast<int>(row.size()));
     }
     ReportDocument& first = documents.first();
@@ -121,7 +129,7 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
     first.sheetName = contents.name();
     first.title = QStringLiteral("统计报表包");
     first.period = PeriodText(from, to);
-    first.kinds = {ColumnKind::Integer};
+    first.kinds = kinds;
     first.notes = {QStringLiteral("制表时间: ") +
                    CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
 

@@ -1,6 +1,5 @@
 #include "reports/ReportCatalogue.h"
 
-
 #include "reports/AllReaders.h"
 #include "reports/Balance.h"
 #include "reports/LoanBookClass.h"
@@ -162,6 +161,12 @@ QString RankOptionFilterLine(const ReportOptions& options) {
     if (!options.isSet(QStringLiteral("rank")))
         return QString();
     return RankFilterLine(options.value(QStringLiteral("rank")));
+}
+
+QString RankOptionWords(const ReportOptions& options) {
+    if (!options.isSet(QStringLiteral("rank")))
+        return QString();
+    return RankWords(options.value(QStringLiteral("rank")));
 }
 
 // ---- titles ----------------------------------------------------------------------------------

@@ -76,3 +76,5 @@ ReportOption EventOption(const QStringList& choices);
 ReportOption RankOption();
 // The reader-type filter line for --rank (empty when not given).
 QString RankOptionFilterLine(const ReportOptions& options);
+// --rank in the words of titles: "读者类型 " and the code (empty when not given).
+QString RankOptionWords(const ReportOptions& options);

@@ -45,6 +45,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,16 @@ struct DemoFixture {
                          __LINE__);
             return false;
         }
+    }
+
+    // The environment for running the program on the demo database: "today" fixed at
+    // today() (12:00) as the fixture fixes it in the test itself, the offscreen platform for
+    // PDFs.
+    static QProcessEnvironment commandEnvironment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAMBRIX_TODAY"), today().toString(Qt::ISODate));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
     }
 
     // The "sybase" connection string of config.ini.

@@ -12,6 +12,7 @@
 #include "report/ResultGrid.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,6 +34,20 @@ QMap<int, qreal> countsByKey(const ResultGrid& grid) {
     return counts;
 }
 
+// The file name 导出Excel offers when no spreadsheet program opens the workbook.
+QString suggestedExportName(QWidget* window) {
+    QString suggested;
+    SetWorkbookOpener([](const QString&) { return false; });
+    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
+        suggested = s;
+        return QString();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("btnExport"))->click();
+    SetSaveAsChooser(nullptr);
+    SetWorkbookOpener([](const QString&) { return true; });
+    return QFileInfo(suggested).fileName();
+}
+
 ReportChartView* chart(QWidget* window) {
     return window->findChild<ReportChartView*>(QStringLiteral("chartView"));
 }
@@ -51,6 +66,7 @@ private slots:
     void listHasNoChart();
     void pdfFromTheGridMenu();
     void titlesNameTheRowsShownNotTheInputs();
+    void presentStateTitledWithTheMomentAndTheType();
 };
 
 void TestGuiReportChart::keysInTheirOrder_data() {
@@ -190,19 +206,36 @@ void TestGuiReportChart::titlesNameTheRowsShownNotTheInputs() {
     QTRY_VERIFY(chart(w)->chart()->title().contains(QStringLiteral("按借还日期分类 还书 按星期")));
     QVERIFY(chart(w)->chart()->title().contains(period));
 
-    QString suggested;
-    SetWorkbookOpener([](const QString&) { return false; });
-    SetSaveAsChooser([&suggested](QWidget*, const QString& s) {
-        suggested = s;
-        return QString();
-    });
-    control<QPushButton>(w, "btnExport")->click();
-    SetSaveAsChooser(nullptr);
-    SetWorkbookOpener([](const QString&) { return true; });
+    const QString suggested = suggestedExportName(w);
     QString expected =
         QStringLiteral("按借还日期分类_还书_按星期_") + period + QStringLiteral(".xlsx");
     expected.replace(QStringLiteral(" 至 "), QStringLiteral("至"));
-    QCOMPARE(QFileInfo(suggested).fileName(), expected);
+    QCOMPARE(suggested, expected);
+}
+
+void TestGuiReportChart::presentStateTitledWithTheMomentAndTheType() {
+    // The books out now of one reader type: the window's date range plays no part, so chart
+    // and file name say "截至" the moment of the run, and name the reader type chosen.
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    SetCurrentDateTime(QDateTime(DemoFixture::today(), QTime(9, 5)));
+    QWidget* w = open(QStringLiteral("按部门分类"), QStringLiteral("FrmLoanDepartment"));
+    QVERIFY(w);
+    auto* rank = control<QComboBox>(w, "cbRank");
+    QTRY_VERIFY(rank->count() > 1);
+    rank->setCurrentIndex(0);
+    const QString type = rank->currentText().section('#', 1, -1);
+    clickAndWait(w, QStringLiteral("btnNotReturn"));
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    const QString moment = QStringLiteral("截至 2026-06-15 09:05");
+    QTRY_VERIFY(
+        chart(w)->chart()->title().contains(QStringLiteral("按部门分类 未还 读者类型 ") + type));
+    QVERIFY(chart(w)->chart()->title().contains(moment));
+    QVERIFY(!chart(w)->chart()->title().contains(QStringLiteral(" 至 ")));
+
+    const QString suggested = suggestedExportName(w);
+    QCOMPARE(suggested, QStringLiteral("按部门分类_未还_读者类型_") + type +
+                            QStringLiteral("_截至2026-06-15_09-05.xlsx"));
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package, as IT would install it and a librarian would use it:
 #   1. built by CPack from this build tree into a scratch folder;
-#   2. its name, fields, Depends and file list read back with dpkg-deb;
+#   2. its name, fields, Depends and file list read back with dpkg-deb; lintian (Debian's own
+#      check of packages) finds no error and no warning; the man page holds every character
+#      the program's help has (no "?" in place of Chinese) and the changelog names the version;
 #   3. unpacked with dpkg-deb -x and the unpacked program run as an ordinary user (nobody when
 #      the test runs as root) with a scratch HOME: the system-wide settings IT provides are read,
 #      `config set` writes the user's own file (folder made, mode 0600) and `config show` reads
@@ -40,19 +42,20 @@ DEB="$SCRATCH/out/tambrix-stats_${VERSION}_${ARCH}.deb"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $DEPENDS"
 # The libraries the program links (found by dpkg-shlibdeps) and what it loads at run time.
+# PDFs are set in WenQuanYi Micro Hei: without it their text layer would not copy out right.
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libodbc libxlsxwriter \
-  libzip libssl libsqlite3 libc6 tdsodbc fonts-noto-cjk qt6-qpa-plugins; do
+  libzip libssl libsqlite3 libc6 tdsodbc fonts-noto-cjk fonts-wqy-microhei qt6-qpa-plugins; do
   grep -Eq "(^|, )${dep}[^,]*" <<<"$DEPENDS" || fail "Depends lacks $dep"
 done
 # .xls files are read by the program's own code: no .xls library is needed.
 ! grep -q libfreexl <<<"$DEPENDS" || fail "Depends names libfreexl, which is no longer linked"
-grep -q fonts-wqy-microhei <<<"$(dpkg-deb -f "$DEB" Recommends)" ||
-  fail "Recommends lacks fonts-wqy-microhei"
+grep -Eq '^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$' <<<"$(dpkg-deb -f "$DEB" Maintainer)" ||
+  fail "Maintainer is not a name with an e-mail address: $(dpkg-deb -f "$DEB" Maintainer)"
 dpkg-deb -c "$DEB" | awk '{print $6}' >"$SCRATCH/files"
 for f in ./usr/bin/tambrix-stats ./usr/share/applications/tambrix-stats.desktop \
   ./usr/share/icons/hicolor/scalable/apps/tambrix-stats.svg \
   ./usr/share/man/man1/tambrix-stats.1.gz ./usr/share/doc/tambrix-stats/README.md \
-  ./usr/share/doc/tambrix-stats/copyright; do
+  ./usr/share/doc/tambrix-stats/copyright ./usr/share/doc/tambrix-stats/changelog.gz; do
   grep -qxF "$f" "$SCRATCH/files" || fail "the package lacks $f"
 done
 if grep -q 'config\.ini$\|\.sqlite$' "$SCRATCH/files"; then
@@ -70,6 +73,26 @@ grep -q 'demo\\-db' "$SCRATCH/man" || fail "the man page does not list the comma
 grep -qF '.SS "tambrix\-stats report loan\-date"' "$SCRATCH/man" ||
   fail "the man page lacks the help of report loan-date"
 grep -qF -- '\-\-password\-stdin' "$SCRATCH/man" || fail "the man page lacks config set's options"
+# Every character as the program writes it: help2man in the C locale would turn the Chinese
+# texts and "…" into "?".
+if grep -n '??' "$SCRATCH/man" >"$SCRATCH/garbled"; then
+  fail "the man page has '?' in place of characters: $(head -3 "$SCRATCH/garbled")"
+fi
+grep -qF '按借还日期分类' "$SCRATCH/man" || fail "the man page lacks the reports' Chinese titles"
+grep -qF '1, 2, 3 … books' "$SCRATCH/man" || fail "the man page lacks the \"…\" of the help"
+zcat "$ROOT/usr/share/doc/tambrix-stats/changelog.gz" | head -1 |
+  grep -qF "tambrix-stats ($VERSION)" || fail "the changelog's first entry is not version $VERSION"
+
+# lintian: no error and no warning (informational tags are listed, not failed on).
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$DEB" >"$SCRATCH/lintian" 2>&1 || true
+  cat "$SCRATCH/lintian"
+  if grep -E '^[EW]: ' "$SCRATCH/lintian" >"$SCRATCH/lintian-bad"; then
+    fail "lintian: $(cat "$SCRATCH/lintian-bad")"
+  fi
+else
+  fail "lintian is missing (scripts/install-deps.sh installs it)"
+fi
 
 USER_HOME="$SCRATCH/home"
 SYSTEM_XDG="$SCRATCH/etc-xdg"

@@ -32,6 +32,8 @@ private slots:
     void chart_data();
     void chart();
     void topListsStopAtTwenty();
+    void monthsInThePeriodsOrder_data();
+    void monthsInThePeriodsOrder();
 };
 
 void TestChartData::chart_data() {
@@ -101,6 +103,34 @@ void TestChartData::topListsStopAtTwenty() {
     QCOMPARE(d.firstRow, 1);
     // Repeated titles stay apart on the axis.
     QCOMPARE(QSet<QString>(d.categories.begin(), d.categories.end()).size(), kChartTopRows);
+}
+
+void TestChartData::monthsInThePeriodsOrder_data() {
+    QTest::addColumn<int>("firstMonth");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("values");
+    // A period from November to February runs over the new year: 11月, 12月, 1月, 2月.
+    QTest::newRow("from January") << 1 << QStringList{"1月", "2月", "11月", "12月"}
+                                  << QStringList{"9", "5", "3", "7"};
+    QTest::newRow("from November")
+        << 11 << QStringList{"11月", "12月", "1月", "2月"} << QStringList{"3", "7", "9", "5"};
+    QTest::newRow("from December")
+        << 12 << QStringList{"12月", "1月", "2月", "11月"} << QStringList{"7", "9", "5", "3"};
+    QTest::newRow("from a month without loans")
+        << 6 << QStringList{"11月", "12月", "1月", "2月"} << QStringList{"3", "7", "9", "5"};
+}
+
+void TestChartData::monthsInThePeriodsOrder() {
+    QFETCH(int, firstMonth);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, values);
+    ResultGrid g;
+    fill(g, {"排序|月份|小计", "1|1|9", "2|12|7", "3|2|5", "4|11|3"});
+    const ChartData d = MakeChartData(g, QStringLiteral("标题"), QString(), firstMonth);
+    QCOMPARE(d.categories, categories);
+    QCOMPARE(::values(d), values);
+    QCOMPARE(d.keys.size(), categories.size()); // the workbook's table follows the same order
+    QCOMPARE(d.categories.first(), QStringLiteral("%1月").arg(d.keys.first()));
 }
 
 QTEST_GUILESS_MAIN(TestChartData)

@@ -39,6 +39,8 @@ private slots:
     void statusChoicesAndFilter_data();
     void statusChoicesAndFilter();
     void tableAndCsvOutput();
+    void csvFormulaCells_data();
+    void csvFormulaCells();
 };
 
 void TestGrid::styleValues() {
@@ -274,6 +276,53 @@ void TestGrid::tableAndCsvOutput() {
                                QStringLiteral("排名,院系,小计\r\n1,\"Physics, \"\"A\"\"\",12\r\n"
                                               ",,\r\n")
                                    .toUtf8());
+}
+
+void TestGrid::csvFormulaCells_data() {
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("field");
+    // What a spreadsheet would run as a formula is marked as text with a leading apostrophe.
+    QTest::newRow("equals") << "=1+2"
+                            << "'=1+2";
+    QTest::newRow("plus") << "+86 10 6275"
+                          << "'+86 10 6275";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("carriage return") << "\r=1"
+                                     << "\"'\r=1\"";
+    QTest::newRow("quoted as well") << "=HYPERLINK(\"http://x\",\"y\")"
+                                    << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+    QTest::newRow("lone minus") << "-"
+                                << "'-";
+    // Numbers stay numbers, other texts as they are.
+    QTest::newRow("negative amount") << "-48.00"
+                                     << "-48.00";
+    QTest::newRow("negative integer") << "-3"
+                                      << "-3";
+    QTest::newRow("number then text") << "-48.00\n"
+                                      << "\"'-48.00\n\"";
+    QTest::newRow("equals inside") << "a=1+2"
+                                   << "a=1+2";
+    QTest::newRow("leading blank") << " =1"
+                                   << " =1";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestGrid::csvFormulaCells() {
+    QFETCH(QString, cell);
+    QFETCH(QString, field);
+    QCOMPARE(CsvField(cell), field);
+    // The same rule for every cell of a grid, headers included.
+    ResultGrid g(2, 2);
+    g.setCell(0, 0, cell);
+    g.setCell(1, 1, cell);
+    QCOMPARE(GridToCsv(g),
+             QByteArray("\xEF\xBB\xBF") + (field + ",\r\n," + field + "\r\n").toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestGrid)

@@ -24,6 +24,7 @@ class TestPdfReport : public QObject {
 private slots:
     void pages_data();
     void pages();
+    void longCellWrapsThenIsCut();
 };
 
 void TestPdfReport::pages_data() {
@@ -74,6 +75,45 @@ void TestPdfReport::pages() {
         if (p == pages)
             QVERIFY(text.contains(QStringLiteral("部门%1").arg(rows)));
     }
+}
+
+void TestPdfReport::longCellWrapsThenIsCut() {
+    // A title of 5,000 characters wraps within its column over twelve lines and is cut there
+    // with "…"; the row stays on the first page and the columns beside it keep their texts.
+    ResultGrid grid(3, 3);
+    const QStringList header{QStringLiteral("排名"), QStringLiteral("题名"),
+                             QStringLiteral("小计")};
+    grid.setRowCells(0, 0, header.constData(), 3);
+    QString title;
+    for (int i = 0; title.size() < 5000; ++i)
+        title += QStringLiteral("长题名%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    const QStringList first{QStringLiteral("1"), title, QStringLiteral("734")};
+    const QStringList second{QStringLiteral("2"), QStringLiteral("短题名"), QStringLiteral("12")};
+    grid.setRowCells(1, 0, first.constData(), 3);
+    grid.setRowCells(2, 0, second.constData(), 3);
+    ReportDocument doc;
+    doc.grid = &grid;
+    doc.title = QStringLiteral("热门图书排行榜");
+    doc.kinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Integer};
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    WriteReportPdf(doc, path);
+    static const QRegularExpression count(QStringLiteral("Pages:\\s+(\\d+)"));
+    QCOMPARE(count.match(tool(QStringLiteral("pdfinfo"), {path})).captured(1).toInt(), 1);
+    QString text =
+        tool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    QString words = title;
+    words.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(text.contains(QStringLiteral("1") + words.left(200)), qPrintable(text.left(400)));
+    QVERIFY(!text.contains(words.left(2000))); // cut …
+    // (the text is folded: "…" reads "...")
+    const QString ellipsis = QStringLiteral("…").normalized(QString::NormalizationForm_KC);
+    const int cut = static_cast<int>(text.indexOf(ellipsis));
+    QVERIFY(cut > 200);
+    QVERIFY(text.mid(cut).startsWith(ellipsis + QStringLiteral("734"))); // its row's count beside
+    QVERIFY(text.contains(QStringLiteral("2短题名12")));
 }
 
 QTEST_MAIN(TestPdfReport)

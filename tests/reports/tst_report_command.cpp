@@ -171,14 +171,6 @@ void TestReportCommand::failedRunExitsOne() {
     QCOMPARE(r.out, QString());
 }
 
-namespace {
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    return env;
-}
-} // namespace
-
 void TestReportCommand::outputsOnTheDemoDatabase() {
     // The command prints what the window shows: the same run of the same core.
     DemoFixture demo;
@@ -189,22 +181,27 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
     const QStringList base{"report", "loan-station", "--event",
                            "return", "--config",     demo.configPath};
 
-    const ToolRun table = RunTool(base, {}, demoToday());
+    const ToolRun table = RunTool(base, {}, DemoFixture::commandEnvironment());
     QCOMPARE(table.exitCode, 0);
-    QCOMPARE(table.out, GridToTable(run.grid()) + "总计: " + run.totalText(0) + "\n");
+    // The title and period of the rows, then the grid and the totals.
+    const QString heading = QStringLiteral("按借还站点分类 还书\n统计期间: ") +
+                            DefaultRangeStart().toString(Qt::ISODate) + QStringLiteral(" 至 ") +
+                            DefaultRangeEnd().toString(Qt::ISODate) + QStringLiteral("\n\n");
+    QCOMPARE(table.out, heading + GridToTable(run.grid()) + "总计: " + run.totalText(0) + "\n");
     QVERIFY(run.totalText(0).toInt() > 0);
 
     const QString csvPath = demo.dir.filePath(QStringLiteral("stations.csv"));
-    const ToolRun csv =
-        RunTool(base + QStringList{"--format", "csv", "--output", csvPath}, {}, demoToday());
+    const ToolRun csv = RunTool(base + QStringList{"--format", "csv", "--output", csvPath}, {},
+                                DemoFixture::commandEnvironment());
     QCOMPARE(csv.exitCode, 0);
+    QVERIFY(csv.out.startsWith(heading)); // beside a CSV file, on standard output
     QFile f(csvPath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), GridToCsv(run.grid()));
 
     const QString xlsxPath = demo.dir.filePath(QStringLiteral("stations.xlsx"));
-    const ToolRun xlsx =
-        RunTool(base + QStringList{"--format", "xlsx", "--output", xlsxPath}, {}, demoToday());
+    const ToolRun xlsx = RunTool(base + QStringList{"--format", "xlsx", "--output", xlsxPath}, {},
+                                 DemoFixture::commandEnvironment());
     QCOMPARE(xlsx.exitCode, 0);
     QFile x(xlsxPath);
     QVERIFY(x.open(QIODevice::ReadOnly));
@@ -213,7 +210,7 @@ void TestReportCommand::outputsOnTheDemoDatabase() {
     // An output file that cannot be written: the work failed.
     const ToolRun bad = RunTool(
         base + QStringList{"--output", demo.dir.filePath(QStringLiteral("no/such/dir/x.txt"))}, {},
-        demoToday());
+        DemoFixture::commandEnvironment());
     QCOMPARE(bad.exitCode, 1);
     QVERIFY(!bad.err.isEmpty());
 }
@@ -224,14 +221,16 @@ void TestReportCommand::distributionTable() {
     ReportRun run(LoanDistributeShape());
     run.prepare();
     run.run(LoanDistributeJob(QString()));
-    const ToolRun r =
-        RunTool({"report", "loan-distribute", "--config", demo.configPath}, {}, demoToday());
+    const ToolRun r = RunTool({"report", "loan-distribute", "--config", demo.configPath}, {},
+                              DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QString tail = "有借阅读者总数: " + run.totalText(0) +
                          "\n被借阅图书总数: " + run.totalText(1) + "\n" +
                          run.summaryLines().join('\n') + "\n";
     QVERIFY2(r.out.endsWith(tail), qPrintable(r.out.right(400)));
-    QVERIFY(r.out.startsWith(GridToTable(run.grid())));
+    // Books out now: of the moment of the run, not of a period.
+    QVERIFY(r.out.startsWith(QStringLiteral("借阅数量分布(未还图书)\n截至 2026-06-15 12:00\n\n") +
+                             GridToTable(run.grid())));
     QVERIFY(r.out.contains(QStringLiteral("借阅了 1 册图书的有： ")));
 }
 

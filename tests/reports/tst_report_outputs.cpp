@@ -19,13 +19,6 @@
 
 namespace {
 
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
 QString runText(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -105,6 +98,8 @@ private slots:
     void leadingZerosStayText();
     void chartRanges_data();
     void chartRanges();
+    void chartAxes_data();
+    void chartAxes();
     void pack();
     void packStoppedWritesNothing();
     void pdfOfAReport();
@@ -145,7 +140,7 @@ void TestReportOutputs::columnTypes() {
     const QString path = demo.dir.filePath(QStringLiteral("types.xlsx"));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonObject book = readBack(path);
     const QJsonArray cells = sheetCells(book, QStringLiteral("sg"));
@@ -183,7 +178,7 @@ void TestReportOutputs::leadingZerosStayText() {
     const QString path = db.dir.filePath(QStringLiteral("zeros.xlsx"));
     const ToolRun r = RunTool({"report", "balance", "--all", "--config", db.configPath, "--format",
                                "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonArray cells = sheetCells(readBack(path), QStringLiteral("sg"));
     QStringList cards;
@@ -196,7 +191,7 @@ void TestReportOutputs::leadingZerosStayText() {
     QCOMPARE(cards, (QStringList{"0012", "9787111544937"}));
     const ToolRun all = RunTool(
         {"report", "all-readers", "--config", db.configPath, "--format", "xlsx", "--output", path},
-        {}, demoToday());
+        {}, DemoFixture::commandEnvironment());
     QCOMPARE(all.exitCode, 0);
     const QJsonArray dept = sheetCells(readBack(path), QStringLiteral("sg"));
     QCOMPARE(cellAt(dept, 1, 0)[0].toString(), QStringLiteral("0007"));
@@ -224,7 +219,7 @@ void TestReportOutputs::chartRanges() {
     const QString path = demo.dir.filePath(QStringLiteral("chart.xlsx"));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
-                              {}, demoToday());
+                              {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QJsonObject book = readBack(path);
     const QJsonArray charts = book[QStringLiteral("charts")].toArray();
@@ -246,6 +241,80 @@ void TestReportOutputs::chartRanges() {
         QVERIFY(cellAt(cells, 1, 5)[0].toString().startsWith(QStringLiteral("=SUMIF($B$2:")));
 }
 
+void TestReportOutputs::chartAxes_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("categories"); // the category axis' title
+    QTest::addColumn<QString>("values");     // the value axis' title
+    // Horizontal bars: counts in the grid's order, the largest on top.
+    QTest::newRow("stations") << QStringList{"loan-station"} << "bar"
+                              << "借书站点"
+                              << "小计";
+    QTest::newRow("departments") << QStringList{"loan-department", "--event", "out"} << "bar"
+                                 << "部门名称"
+                                 << "小计";
+    QTest::newRow("book classes") << QStringList{"loan-book-class"} << "bar"
+                                  << "中图法分类"
+                                  << "小计";
+    QTest::newRow("readers with loans") << QStringList{"now-loan"} << "bar"
+                                        << "院系"
+                                        << "有借阅的读者人数";
+    QTest::newRow("readers who never borrowed") << QStringList{"never-loan"} << "bar"
+                                                << "院系"
+                                                << "从未借阅过的读者人数";
+    QTest::newRow("top readers") << QStringList{"top-readers"} << "bar"
+                                 << "姓名"
+                                 << "小计";
+    QTest::newRow("top books") << QStringList{"top-books"} << "bar"
+                               << "题名"
+                               << "小计";
+    // Columns: keys along the bottom in their order.
+    QTest::newRow("months") << QStringList{"loan-date"} << "col"
+                            << "月份"
+                            << "小计";
+    QTest::newRow("distribution") << QStringList{"loan-distribute"} << "col"
+                                  << "借阅册数"
+                                  << "读者人数";
+    QTest::newRow("all readers") << QStringList{"all-readers"} << "col"
+                                 << "院系"
+                                 << "读者人数";
+}
+
+void TestReportOutputs::chartAxes() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, dir);
+    QFETCH(QString, categories);
+    QFETCH(QString, values);
+    const QString path = demo.dir.filePath(QStringLiteral("axes.xlsx"));
+    const ToolRun r = RunTool(QStringList{"report"} + args + config() +
+                                  QStringList{"--format", "xlsx", "--output", path},
+                              {}, DemoFixture::commandEnvironment());
+    QCOMPARE(r.exitCode, 0);
+    const QJsonArray charts = readBack(path)[QStringLiteral("charts")].toArray();
+    QCOMPARE(charts.size(), 1);
+    const QJsonObject chart = charts[0].toObject();
+    QCOMPARE(chart[QStringLiteral("dir")].toString(), dir);
+    const QJsonObject cat = chart[QStringLiteral("axes")][QStringLiteral("catAx")].toObject();
+    const QJsonObject val = chart[QStringLiteral("axes")][QStringLiteral("valAx")].toObject();
+    // Each axis titled with what it shows.
+    QCOMPARE(cat[QStringLiteral("title")].toString(), categories);
+    QCOMPARE(val[QStringLiteral("title")].toString(), values);
+    // Values grow from zero to the right (bars) or upwards (columns), never backwards.
+    QCOMPARE(val[QStringLiteral("orientation")].toString(), QStringLiteral("minMax"));
+    if (dir == QLatin1String("bar")) {
+        // The categories down the left from the top (the first row, the largest, on top), the
+        // values along the bottom: they cross the categories after the last one.
+        QCOMPARE(cat[QStringLiteral("orientation")].toString(), QStringLiteral("maxMin"));
+        QCOMPARE(cat[QStringLiteral("position")].toString(), QStringLiteral("l"));
+        QCOMPARE(val[QStringLiteral("position")].toString(), QStringLiteral("b"));
+        QCOMPARE(val[QStringLiteral("crosses")].toString(), QStringLiteral("max"));
+    } else {
+        QCOMPARE(cat[QStringLiteral("orientation")].toString(), QStringLiteral("minMax"));
+        QCOMPARE(cat[QStringLiteral("position")].toString(), QStringLiteral("b"));
+        QCOMPARE(val[QStringLiteral("position")].toString(), QStringLiteral("l"));
+    }
+}
+
 void TestReportOutputs::packStoppedWritesNothing() {
     // The window runs the pack on a worker and its 停止 cancels the control: nothing is written.
     const QString path = demo.dir.filePath(QStringLiteral("stopped.xlsx"));
@@ -264,7 +333,7 @@ void TestReportOutputs::packStoppedWritesNothing() {
 void TestReportOutputs::pack() {
     const QString path = demo.dir.filePath(QStringLiteral("pack.xlsx"));
     const QStringList period{"--from", "2026-05-01", "--to", "2026-05-31"};
-    QProcessEnvironment env = demoToday();
+    QProcessEnvironment env = DemoFixture::commandEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     const ToolRun r = RunTool(QStringList{"pack", "--output", path} + period + config(), {}, env);
@@ -282,7 +351,12 @@ void TestReportOutputs::pack() {
     // Every sheet with a chart has one chart part.
     QVERIFY(book[QStringLiteral("charts")].toArray().size() >= 15);
 
-    // Each sheet's totals are those of the same report run on its own.
+    // Each sheet's totals are those of the same report run on its own, and the contents list
+    // each caption and number in cells of their own, the numbers as numbers.
+    const QJsonArray contents = sheetCells(book, QStringLiteral("目录"));
+    QCOMPARE(cellAt(contents, 3, 4)[0].toString(), QStringLiteral("总计项"));
+    QCOMPARE(cellAt(contents, 3, 5)[0].toString(), QStringLiteral("总计"));
+    int line = 4;
     for (const PackSheet& s : PackSheets()) {
         QStringList args{"report", s.report};
         for (auto it = s.options.cbegin(); it != s.options.cend(); ++it) {
@@ -294,16 +368,29 @@ void TestReportOutputs::pack() {
             args += period;
         if (s.report.startsWith(QLatin1String("top-")))
             args += period;
-        const ToolRun single = RunTool(args + config(), {}, demoToday());
+        const ToolRun single = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
         QCOMPARE(single.exitCode, 0);
         const QJsonArray cells = sheetCells(book, s.sheetName);
         QVERIFY2(
             cellAt(cells, 0, 0)[0].toString().startsWith(cellAt(cells, 0, 0)[0].toString().left(2)),
             "title");
         QCOMPARE(totalsOf(cells), printedTotals(single.out));
+        const QJsonArray entry = contents[line++].toArray();
+        QCOMPARE(entry[1].toArray()[0].toString(), s.sheetName);
+        QMap<QString, double> listed;
+        for (int c = 4; c + 1 < entry.size() && !entry[c].toArray()[0].isNull(); c += 2) {
+            QCOMPARE(entry[c + 1].toArray()[1].toString(), QStringLiteral("n"));
+            listed.insert(entry[c].toArray()[0].toString(), entry[c + 1].toArray()[0].toDouble());
+        }
+        QCOMPARE(listed, totalsOf(cells));
+        // A sheet of the present state is "截至" the moment of its run, not of the period.
+        const bool now = s.options.value(QStringLiteral("event")) == QLatin1String("out") ||
+                         !args.contains(QStringLiteral("--from"));
+        QCOMPARE(entry[3].toArray()[0].toString(),
+                 now ? QStringLiteral("截至 2026-06-15 12:00")
+                     : QStringLiteral("2026-05-01 至 2026-05-31"));
     }
     // The contents name the period and when the pack was made.
-    const QJsonArray contents = sheetCells(book, QStringLiteral("目录"));
     QCOMPARE(cellAt(contents, 1, 0)[0].toString(),
              QStringLiteral("统计期间: 2026-05-01 至 2026-05-31"));
     bool made = false;
@@ -320,7 +407,7 @@ void TestReportOutputs::pdfOfAReport() {
     run.run(LoanStationJob(LoanEvent::Loan, DefaultRangeStart(), DefaultRangeEnd()));
     const ToolRun r = RunTool(
         QStringList{"report", "loan-station", "--format", "pdf", "--output", path} + config(), {},
-        demoToday());
+        DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
     const QString text = pdfText(path);
     QVERIFY2(text.contains(QStringLiteral("按借还站点分类")), qPrintable(text.left(300)));
@@ -348,7 +435,7 @@ void TestReportOutputs::usageErrors_data() {
 void TestReportOutputs::usageErrors() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    const ToolRun r = RunTool(args + config(), {}, demoToday());
+    const ToolRun r = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }

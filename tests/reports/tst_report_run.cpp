@@ -2,12 +2,19 @@
 // the auto-size rule, summaries, failures; and the shared inputs (dates, reader types).
 
 #include "ReportTestUtil.h"
+#include "common/DemoFixture.h"
 #include "common/RecordingReporter.h"
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "db/ADOHelper.h"
+#include "report/CardNoStatus.h"
+#include "report/ReportDocument.h"
 #include "report/ReportRun.h"
 #include "report/SGridHelper.h"
+#include "reports/AllReaders.h"
+#include "reports/LoanDate.h"
+#include "reports/LoanDepartment.h"
+#include "reports/NowLoan.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +22,8 @@
 
 Q_DECLARE_METATYPE(TotalKind)
 Q_DECLARE_METATYPE(AutoSizeRule)
+Q_DECLARE_METATYPE(ReportShape)
+Q_DECLARE_METATYPE(ReportJob)
 
 namespace {
 ReportShape shapeOf(int firstColumn, bool rank, TotalKind kind, int column, AutoSizeRule rule) {
@@ -62,6 +71,10 @@ private slots:
     void getRankMethod_data();
     void getRankMethod();
     void initRankWithoutDatabase();
+    void whatTheRowsAreOf_data();
+    void whatTheRowsAreOf();
+    void monthsOfYearsAddedUp_data();
+    void monthsOfYearsAddedUp();
 };
 
 void TestReportRun::init() {
@@ -353,19 +366,26 @@ void TestReportRun::isRankCode() {
 void TestReportRun::getRankMethod_data() {
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("line");
-    QTest::newRow("全部") << 3 << "";
-    QTest::newRow("first type") << 0 << " and Rank = 1";
-    QTest::newRow("name with #") << 2 << " and Rank = 3";
-    QTest::newRow("no selection") << -1 << "";
+    QTest::addColumn<QString>("words"); // what titles say of it
+    QTest::newRow("全部") << 3 << ""
+                          << "";
+    QTest::newRow("first type") << 0 << " and Rank = 1"
+                                << "读者类型 本科生";
+    QTest::newRow("name with #") << 2 << " and Rank = 3"
+                                 << "读者类型 访问#学者";
+    QTest::newRow("no selection") << -1 << ""
+                                  << "";
 }
 
 void TestReportRun::getRankMethod() {
     QFETCH(int, current);
     QFETCH(QString, line);
+    QFETCH(QString, words);
     ChoiceList list;
     list.items = {"1#本科生", "2#教师", "3#访问#学者", "全部"};
     list.current = current;
     QCOMPARE(GetRankMethod(list), line);
+    QCOMPARE(GetRankWords(list), words);
 }
 
 void TestReportRun::initRankWithoutDatabase() {
@@ -382,6 +402,108 @@ void TestReportRun::initRankWithoutDatabase() {
     QCOMPARE(GetRankMethod(list), QString());
     QCOMPARE(RankStatementLines(), QStringList({" select Rank, DispName ", " from C_PatronRank "}));
     SetConfigFilePath(QString());
+}
+
+void TestReportRun::whatTheRowsAreOf_data() {
+    QTest::addColumn<ReportShape>("shape");
+    QTest::addColumn<ReportJob>("job");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("firstMonth");
+    const QDate may1(2026, 5, 1), may31(2026, 5, 31);
+    // Over a period: the choices, the reader type among them, and the dates.
+    QTest::newRow("loans of one reader type")
+        << LoanDepartmentShape()
+        << LoanDepartmentJob(LoanEvent::Loan, may1, may31, RankFilterLine("1"),
+                             RankWords("1#本科生"))
+        << "按部门分类"
+        << "按部门分类 借书 读者类型 本科生"
+        << "2026-05-01 至 2026-05-31"
+        << "按部门分类_借书_读者类型_本科生_2026-05-01至2026-05-31" << 5;
+    // The books out now do not depend on the dates the window holds: "截至" the run.
+    QTest::newRow("books out now")
+        << LoanDepartmentShape()
+        << LoanDepartmentJob(LoanEvent::NotReturned, may1, may31, QString()) << "按部门分类"
+        << "按部门分类 未还"
+        << "截至 2026-06-15 09:30"
+        << "按部门分类_未还_截至2026-06-15_09-30" << 1;
+    QTest::newRow("all readers, every filter")
+        << AllReadersShape()
+        << AllReadersJob(RankFilterLine("1"), "2010", StatusFilterLine(13, StatusChoiceItems()[13]),
+                         RankWords("1#本科生"), StatusWords(13, StatusChoiceItems()[13]))
+        << "全部读者人数统计"
+        << "全部读者人数统计 读者类型 本科生 年级 2010 状态 挂失 & 失效"
+        << "截至 2026-06-15 09:30"
+        << "全部读者人数统计_读者类型_本科生_年级_2010_状态_挂失_&_失效_截至2026-06-15_09-30" << 1;
+    QTest::newRow("readers with loans") << NowLoanShape() << NowLoanJob() << "当前有借阅的读者"
+                                        << "当前有借阅的读者"
+                                        << "截至 2026-06-15 09:30"
+                                        << "当前有借阅的读者_截至2026-06-15_09-30" << 1;
+    // Months of two years in one row: the title says so; the chart starts with the first.
+    QTest::newRow("months over more than a year")
+        << LoanDateShape()
+        << LoanDateJob(LoanEvent::Loan, DateGroup::Month, QDate(2025, 11, 1), QDate(2026, 11, 30))
+        << "按借还日期分类"
+        << "按借还日期分类 借书 按月份（各年同月合计）"
+        << "2025-11-01 至 2026-11-30"
+        << "按借还日期分类_借书_按月份（各年同月合计）_2025-11-01至2026-11-30" << 11;
+    QTest::newRow("twelve months")
+        << LoanDateShape()
+        << LoanDateJob(LoanEvent::Return, DateGroup::Month, QDate(2025, 11, 1), QDate(2026, 10, 31))
+        << "按借还日期分类"
+        << "按借还日期分类 还书 按月份"
+        << "2025-11-01 至 2026-10-31"
+        << "按借还日期分类_还书_按月份_2025-11-01至2026-10-31" << 11;
+}
+
+void TestReportRun::whatTheRowsAreOf() {
+    QFETCH(ReportShape, shape);
+    QFETCH(ReportJob, job);
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    QFETCH(QString, period);
+    QFETCH(QString, fileName);
+    QFETCH(int, firstMonth);
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    SetCurrentDateTime(QDateTime(QDate(2026, 6, 15), QTime(9, 30, 12)));
+    ReportRun run(shape);
+    run.prepare();
+    run.run(job);
+    // The clock goes on; the rows stay those of the moment their run started.
+    SetCurrentDateTime(QDateTime(QDate(2026, 6, 16), QTime(8, 0)));
+    QCOMPARE(run.shownTitle(caption), title);
+    QCOMPARE(run.shownPeriod(), period);
+    QCOMPARE(run.shownFileName(caption), fileName);
+    QCOMPARE(run.shownFirstMonth(), firstMonth);
+    const ReportDocument doc = DocumentOfRun(run, caption);
+    QCOMPARE(doc.title, title);
+    QCOMPARE(doc.period, period);
+    QCOMPARE(PeriodCaption(doc.period), period.startsWith(QStringLiteral("截至"))
+                                            ? period
+                                            : QStringLiteral("统计期间: ") + period);
+}
+
+void TestReportRun::monthsOfYearsAddedUp_data() {
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<bool>("addedUp");
+    QTest::newRow("one month") << QDate(2026, 5, 1) << QDate(2026, 5, 31) << false;
+    QTest::newRow("a calendar year") << QDate(2026, 1, 1) << QDate(2026, 12, 31) << false;
+    QTest::newRow("twelve months over the new year")
+        << QDate(2025, 11, 15) << QDate(2026, 10, 31) << false;
+    QTest::newRow("November in two years") << QDate(2025, 11, 30) << QDate(2026, 11, 1) << true;
+    QTest::newRow("years apart") << QDate(2020, 1, 1) << QDate(2026, 1, 1) << true;
+    QTest::newRow("backwards") << QDate(2026, 11, 1) << QDate(2025, 11, 1) << false;
+}
+
+void TestReportRun::monthsOfYearsAddedUp() {
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QFETCH(bool, addedUp);
+    QCOMPARE(MonthsOfYearsAddedUp(start, end), addedUp);
 }
 
 QTEST_GUILESS_MAIN(TestReportRun)
