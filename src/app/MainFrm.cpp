@@ -217,7 +217,6 @@ void TFrmMain::fillWindowMenu() {
     m_windowMenu->addAction(m_closeAction);
     if (!m_mdiArea)
         return;
-    m_closeAction->setEnabled(m_mdiArea->activeSubWindow() != nullptr);
     const QList<QMdiSubWindow*> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     bool separated = false;
     for (QMdiSubWindow* sub : subs) {

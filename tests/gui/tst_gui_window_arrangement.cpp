@@ -137,6 +137,7 @@ void TestGuiWindowArrangement::windowMenuBringsAWindowIntoView() {
 }
 
 void TestGuiWindowArrangement::ctrlWClosesTheWindowInFront() {
+    windowMenuAction(QStringLiteral("CloseWindow")); // the menu looked at while nothing is open
     QVERIFY(clickLeaf("欠款查询"));
     QPointer<QWidget> first = activeMdiChild();
     QVERIFY(clickLeaf("借还历史记录"));
