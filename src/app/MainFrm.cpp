@@ -1,53 +1,38 @@
 #include "app/MainFrm.h"
 
+#include "app/PackDialog.h"
 #include "core/ClearMemoryHelper.h"
-#include "core/Errors.h"
 #include "core/Reporter.h"
 #include "core/Version.h"
-#include "db/QueryControl.h"
 #include "gui/AboutFrm.h"
 #include "gui/GuiApplication.h"
+#include "gui/GuiDesktopOpen.h"
 #include "gui/GuiSkin.h"
-#include "gui/HomePage.h"
 #include "gui/TambrixSrvFrm.h"
-#include "reports/PackCommand.h"
 
-#include <QDateEdit>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QEventLoop>
-#include <QFileDialog>
-#include <QFormLayout>
+#include <QAction>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
-#include <thread>
 
 namespace {
 
 constexpr int kTreeWidth = 230;
 constexpr int kClearMemoryInterval = 5000; // ms
-constexpr int kCascadeStep = 24;           // px between two cascaded child windows
+constexpr QSize kMinimumSize(640, 400);    // the main window's smallest size
 
 // The report tree: four groups, each with its leaves, in this order. The image is the group's
 // index in the tree's image list.
@@ -156,7 +141,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_table(ReportWindowT
     connect(tmClearMemory, &QTimer::timeout, this, [this] { tmClearMemoryTimer(); });
     tmClearMemory->start();
 
-    // Design client size 1034 x 562, centred on the screen when not maximised.
+    // Design client size 1034 x 562, centred on the screen when not maximised. Never smaller
+    // than the menu in one line, the tree and room for a window beside it.
+    setMinimumSize(kMinimumSize);
     resize(1034, 562 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
@@ -202,6 +189,17 @@ void TFrmMain::buildMenu() {
 }
 
 void TFrmMain::buildWindowMenu() {
+    // 关闭 (Ctrl+W) closes the window in front wherever the keyboard is in the main window.
+    m_closeAction = new QAction(QStringLiteral("关闭(&L)"), this);
+    m_closeAction->setObjectName(QStringLiteral("CloseWindow"));
+    m_closeAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
+    m_closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_closeAction);
+    connect(m_closeAction, &QAction::triggered, this, [this] {
+        if (m_mdiArea->activeSubWindow())
+            m_mdiArea->activeSubWindow()->close();
+    });
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     m_windowMenu->setObjectName(QStringLiteral("Window"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { fillWindowMenu(); });
@@ -215,7 +213,8 @@ void TFrmMain::fillWindowMenu() {
     connect(cascade, &QAction::triggered, this, [this] { cascadeChildren(); });
     QAction* tile = m_windowMenu->addAction(QStringLiteral("平铺(&T)"));
     tile->setObjectName(QStringLiteral("Tile"));
-    connect(tile, &QAction::triggered, this, [this] { m_mdiArea->tileSubWindows(); });
+    connect(tile, &QAction::triggered, this, [this] { tileChildren(); });
+    m_windowMenu->addAction(m_closeAction);
     if (!m_mdiArea)
         return;
     const QList<QMdiSubWindow*> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
@@ -240,82 +239,7 @@ void TFrmMain::fillWindowMenu() {
 }
 
 void TFrmMain::PackClick() {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("FrmPack"));
-    dialog.setWindowTitle(QStringLiteral("统计报表包"));
-    auto* form = new QFormLayout(&dialog);
-    auto* from = new QDateEdit(PackDefaultStart(), &dialog);
-    auto* to = new QDateEdit(PackDefaultEnd(), &dialog);
-    from->setObjectName(QStringLiteral("deStartDate"));
-    to->setObjectName(QStringLiteral("deEndDate"));
-    for (QDateEdit* e : {from, to}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    }
-    form->addRow(QStringLiteral("起始日期:"), from);
-    form->addRow(QStringLiteral("截止日期:"), to);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString suggested =
-        QStringLiteral("统计报表包_%1.xlsx").arg(from->date().toString(QStringLiteral("yyyyMM")));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("统计报表包"), suggested,
-                                                      QStringLiteral("Excel 2007(*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    // The reports run on a worker, as every statement does: the windows stay alive, and 停止
-    // stops the running statement (the pack then writes nothing).
-    QProgressDialog progress(QStringLiteral("正在生成统计报表包…"), QStringLiteral("停止"), 0,
-                             static_cast<int>(PackSheets().size()) + 1, this);
-    progress.setObjectName(QStringLiteral("PackProgress"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    QueryControl control;
-    connect(&progress, &QProgressDialog::canceled, this, [&control] { control.cancel(); });
-    QEventLoop loop;
-    std::exception_ptr error;
-    QPointer<QProgressDialog> shown(&progress);
-    const QDate fromDate = from->date();
-    const QDate toDate = to->date();
-    std::thread worker([&, fromDate, toDate] {
-        try {
-            WriteStatisticsPack(
-                fromDate, toDate, path,
-                [&](int index, int, const QString& name, qint64) {
-                    QMetaObject::invokeMethod(&loop, [shown, index, name] {
-                        if (shown && !shown->wasCanceled()) {
-                            shown->setLabelText(name);
-                            shown->setValue(index);
-                        }
-                    });
-                },
-                &control);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); });
-    });
-    loop.exec();
-    worker.join();
-    progress.close();
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const EQueryCancelled&) {
-            Reporter().infoBox(QStringLiteral("统计报表包"),
-                               QStringLiteral("统计报表包已停止，没有写入文件。"));
-            return;
-        }
-    }
-    QMessageBox::information(this, QStringLiteral("统计报表包"),
-                             QStringLiteral("统计报表包已保存到：\n") +
-                                 QDir::toNativeSeparators(path));
+    RunStatisticsPackDialog(this);
 }
 
 void TFrmMain::buildTree() {
@@ -467,8 +391,8 @@ void TFrmMain::SettingClick() {
 }
 
 void TFrmMain::HomeClick() {
-    // Whether a browser could open the page is not examined.
-    QDesktopServices::openUrl(QUrl(HomePageAddress()));
+    // Where no browser can open the page, the user is told its address.
+    OpenHomePage();
 }
 
 void TFrmMain::AboutClick() {
@@ -497,6 +421,7 @@ QWidget* TFrmMain::ShowMDI(QWidget* (*create)(QWidget* owner), QPointer<QWidget>
     placeChild(sub);
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
+    focusInto(sub);
     return window;
 }
 
@@ -510,8 +435,19 @@ QMdiSubWindow* TFrmMain::addChild(QWidget* window) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint;
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(window, flags);
-    // Closing the child destroys it together with the window inside.
+    // Closing the child destroys it together with the window inside; the keyboard then goes
+    // to the window that was in front before it, not back to the tree.
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { focusWindowInFront(); }); });
+    // Ctrl+W belongs to the main window's 关闭, wherever the keyboard is; the window's own menu
+    // only names it.
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* a : menu->actions())
+            if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W))) {
+                a->setShortcuts({});
+                a->setText(a->text() + QStringLiteral("\tCtrl+W"));
+            }
     sub->setWindowIcon(windowIcon());
     if (sized || fixedSize) {
         // Keep the window's own client size; the frame and title bar come on top.
@@ -527,54 +463,4 @@ QMdiSubWindow* TFrmMain::addChild(QWidget* window) {
             sub->resize(outer);
     }
     return sub;
-}
-
-void TFrmMain::placeChild(QMdiSubWindow* sub) {
-    int others = 0;
-    for (QMdiSubWindow* other : m_mdiArea->subWindowList())
-        if (other != sub && !other->isHidden())
-            ++others;
-    placeInCascade(sub, others);
-}
-
-void TFrmMain::cascadeChildren() {
-    int place = 0;
-    for (QMdiSubWindow* sub : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
-        if (sub->isHidden())
-            continue;
-        if (sub->isMinimized() || sub->isMaximized())
-            sub->showNormal();
-        placeInCascade(sub, place++);
-        sub->raise();
-    }
-}
-
-void TFrmMain::placeInCascade(QMdiSubWindow* sub, int place) {
-    const QSize area = m_mdiArea->viewport()->size();
-    if (area.isEmpty())
-        return;
-    // Into the area if it can be, but never below what its rows of inputs need (or its own
-    // size, if that is less): squeezed further, the inputs would overlap. The area scrolls to
-    // what does not fit.
-    if (sub->minimumSize() != sub->maximumSize()) {
-        const QSize own = sub->size();
-        sub->resize(own.boundedTo(area).expandedTo(sub->minimumSizeHint().boundedTo(own)));
-    }
-    const QSize size = sub->size();
-    const int others = place;
-    // How many steps of the cascade fit; the cascade starts again at the top left after that.
-    const int room = std::min((area.width() - size.width()) / kCascadeStep,
-                              (area.height() - size.height()) / kCascadeStep);
-    const int step = room > 0 ? others % (room + 1) : 0;
-    sub->move(step * kCascadeStep, step * kCascadeStep);
-}
-
-void TFrmMain::bringToFront(QWidget* window) {
-    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-    if (!sub)
-        return;
-    if (sub->isMinimized())
-        sub->showNormal();
-    m_mdiArea->setActiveSubWindow(sub);
-    sub->raise();
 }

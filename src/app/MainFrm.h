@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMdiArea;
+class QAction;
 class QMenu;
 class QMdiSubWindow;
 class QSplitter;
@@ -72,6 +73,15 @@ private:
     void placeChild(QMdiSubWindow* sub);
     // 层叠: every open child in that cascade, the active one in front.
     void cascadeChildren();
+    // 平铺: the open children side by side in a grid of tiles that fills the client area.
+    void tileChildren();
+    // Scrolls the client area so that the window is in view.
+    void scrollIntoView(QMdiSubWindow* sub);
+    // Gives the keyboard to the window in front (after another one closed).
+    void focusWindowInFront();
+    // Gives the keyboard to a window: where it last was there, else the window's first
+    // control in Tab order.
+    void focusInto(QMdiSubWindow* sub);
     void placeInCascade(QMdiSubWindow* sub, int place);
 
     QMdiArea* m_mdiArea = nullptr;
@@ -79,6 +89,7 @@ private:
     QSplitter* sSplitter1 = nullptr;
     QTimer* tmClearMemory = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QAction* m_closeAction = nullptr;
     QList<QIcon> ImgList; // the tree's six 20 x 20 images
 
     std::vector<ReportWindowEntry> m_table;

@@ -1,5 +1,7 @@
 #include "batch/BarcodeQueryBookFrm.h"
 
+#include "gui/GuiGridView.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,11 @@ TFrmBarcodeQueryBook::TFrmBarcodeQueryBook(QWidget* owner)
     hint->setStyleSheet(QStringLiteral("color: grey;"));
     row->addWidget(hint);
     row->addStretch(1);
+    // Tab goes top left to bottom right: these choices before the buttons below them.
+    const QList<QWidget*> order = {m_rbtnCallNo, m_cbF200,           m_btnImportToSG, m_btnCheck,
+                                   m_btnBreak,   m_btnExportToExcel, gridView()};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     // Read anew for every row: switching it during a run changes the next rows' statements.
     connect(m_cbF200, &QCheckBox::toggled, this, [this](bool on) { job().setIncludeTitle(on); });

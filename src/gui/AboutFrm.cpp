@@ -2,16 +2,14 @@
 
 #include "core/Version.h"
 #include "gui/GuiApplication.h"
+#include "gui/GuiDesktopOpen.h"
 #include "gui/GuiSkin.h"
-#include "gui/HomePage.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,8 +87,8 @@ void TFrmAbout::FormCreate() {
 }
 
 void TFrmAbout::imgLogoClick() {
-    // Whether a browser could open the page is not examined.
-    QDesktopServices::openUrl(QUrl(HomePageAddress()));
+    // Where no browser can open the page, the user is told its address.
+    OpenHomePage();
 }
 
 bool TFrmAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 #include "core/Reporter.h"
+#include "gui/GuiDesktopOpen.h"
+#include "gui/GuiSaveDialog.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <exception>
 
@@ -25,8 +26,6 @@ QString g_folder;
 
 const QString kXlsxType =
     QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-constexpr int kToolTimeout = 5000;   // ms for xdg-mime to answer and xdg-open to start
-constexpr int kOpenerVerdict = 2000; // ms within which a failing xdg-open reports its failure
 
 bool openWithDesktop(const QString& path) {
     if (g_opener)
@@ -138,35 +137,6 @@ QString offerSaveAs(const QString& path, const QString& name, QWidget* parent) {
     return target;
 }
 
-// Runs a tool and returns its standard output, or empty text when it cannot run or fails.
-QString toolOutput(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(kToolTimeout)) {
-        tool.kill();
-        tool.waitForFinished(kToolTimeout);
-        return QString();
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
-
-// Whether the desktop entry is installed: "foo.desktop" or, for vendor prefixes, "kde-foo.desktop"
-// as kde/foo.desktop.
-bool desktopEntryInstalled(const QString& entry) {
-    if (entry.isEmpty() || entry.contains(QLatin1Char('/')))
-        return false;
-    if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry).isEmpty())
-        return true;
-    const int dash = entry.indexOf(QLatin1Char('-'));
-    if (dash <= 0)
-        return false;
-    QString nested = entry;
-    nested[dash] = QLatin1Char('/');
-    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, nested).isEmpty();
-}
-
 } // namespace
 
 void SetWorkbookOpener(WorkbookOpener opener) {
@@ -182,36 +152,7 @@ void SetExportFolder(const QString& folder) {
 }
 
 bool OpenWithDesktopApplication(const QString& path) {
-    // xdg-open "succeeds" as soon as it starts; what counts is whether an installed application
-    // is associated with the type, and whether the opener then reports a failure.
-    const QString entry =
-        toolOutput(QStringLiteral("xdg-mime"),
-                   {QStringLiteral("query"), QStringLiteral("default"), kXlsxType})
-            .section(QLatin1Char('\n'), 0, 0)
-            .section(QLatin1Char(';'), 0, 0)
-            .trimmed();
-    if (!desktopEntryInstalled(entry))
-        return false;
-    auto* opener = new QProcess(QCoreApplication::instance());
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    opener->start(QStringLiteral("xdg-open"), {path});
-    if (!opener->waitForStarted(kToolTimeout)) {
-        delete opener;
-        return false;
-    }
-    if (opener->waitForFinished(kOpenerVerdict)) {
-        const bool ok = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
-        delete opener;
-        return ok;
-    }
-    // Still running: the application has the file. Let it go on.
-    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-    return true;
-}
-
-QString DocumentsFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
+    return OpenWithDesktop(path, kXlsxType);
 }
 
 QString DefaultExportFolder() {

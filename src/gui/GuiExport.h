@@ -30,10 +30,8 @@ QString ExportReportToExcel(const ReportDocument& document, QWidget* parent,
 // False when there is no such application or the opener reports a failure.
 bool OpenWithDesktopApplication(const QString& path);
 
-// Where the user's own files go: the desktop's documents folder (XDG_DOCUMENTS_DIR, by default
-// ~/Documents) when it exists, else the home folder. Save dialogs start here.
-QString DocumentsFolder();
-// The folder exported workbooks are kept in: "统计助手导出" in DocumentsFolder(), made when the
+// The folder exported workbooks are kept in: "统计助手导出" in DocumentsFolder() (of
+// gui/GuiSaveDialog), made when the
 // first workbook is exported. The program never removes anything from it.
 QString DefaultExportFolder();
 

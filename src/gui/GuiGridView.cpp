@@ -9,9 +9,12 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QColor fromBgr(quint32 v) {
@@ -55,11 +58,38 @@ int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_grid->colCount();
 }
 
+void GridModel::setColumnKinds(const std::vector<ColumnKind>& kinds) {
+    beginResetModel();
+    m_kinds = kinds;
+    endResetModel();
+}
+
+ColumnKind GridModel::kind(int column) const {
+    return column >= 0 && column < static_cast<int>(m_kinds.size())
+               ? m_kinds[static_cast<size_t>(column)]
+               : ColumnKind::Text;
+}
+
+QString GridModel::displayText(int column, int row) const {
+    const QString text = m_grid->cell(column, row);
+    if (row < 1 || kind(column) != ColumnKind::Amount)
+        return text;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? FormatAmount(value) : text;
+}
+
+void GridModel::setHeaderToolTip(const QString& header, const QString& toolTip) {
+    m_headerTips.insert(header, toolTip);
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_grid->cell(index.column(), index.row() + 1);
+        return displayText(index.column(), index.row() + 1);
+    if (role == Qt::TextAlignmentRole && kind(index.column()) != ColumnKind::Text)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::BackgroundRole && m_grid->color() != 0)
         return fromBgr(m_grid->color());
     return QVariant();
@@ -68,6 +98,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_grid->cell(section, 0);
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole) {
+        const QString tip = m_headerTips.value(m_grid->cell(section, 0));
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return QVariant();
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -117,6 +151,11 @@ GridView::GridView(ResultGrid* grid, QWidget* parent)
     applyWidths();
 }
 
+void GridView::setColumnKinds(const std::vector<ColumnKind>& kinds) {
+    m_model->setColumnKinds(kinds);
+    applyWidths();
+}
+
 void GridView::applyStyle() {
     if (m_grid->fixedColor() == 0)
         return;
@@ -132,9 +171,26 @@ void GridView::applyWidths() {
     m_gridWidths.resize(static_cast<size_t>(m_grid->colCount()));
     for (int c = 0; c < m_grid->colCount(); ++c) {
         m_gridWidths[static_cast<size_t>(c)] = m_grid->colWidth(c);
-        setColumnWidth(c, m_userWidths.value(c, m_grid->colWidth(c)));
+        setColumnWidth(c, m_userWidths.value(c, std::max(m_grid->colWidth(c), widthFloor(c))));
     }
     m_applyingWidths = false;
+}
+
+int GridView::widthFloor(int column) const {
+    int floor = m_grid->cell(column, 0).isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(column);
+    if (m_model->kind(column) == ColumnKind::Amount) {
+        // The amount with the most characters as shown, as the grid's own widths are found.
+        QString longest;
+        for (int r = 1; r < m_grid->rowCount(); ++r) {
+            const QString text = m_model->displayText(column, r);
+            if (text.size() > longest.size())
+                longest = text;
+        }
+        const int margin =
+            2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        floor = std::max(floor, fontMetrics().horizontalAdvance(longest) + margin + 2);
+    }
+    return floor;
 }
 
 void GridView::gridWidthsChanged() {

@@ -2,6 +2,8 @@
 // The result grid on screen: a QTableView over a ResultGrid through a table model that asks
 // the grid only for the cells in view. Row 0 of the grid is the fixed header row.
 
+#include "report/ReportRun.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QTableView>
@@ -20,8 +22,20 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // What each column holds (from column 0; the others are text): counts and amounts are
+    // right-aligned, and an amount is shown as the totals show it, "-1,234.50". The grid's
+    // cells, which copies and exports read, stay as they are.
+    void setColumnKinds(const std::vector<ColumnKind>& kinds);
+    ColumnKind kind(int column) const;
+    // The text a cell shows.
+    QString displayText(int column, int row) const;
+    // A tooltip for the header of any column whose header reads header.
+    void setHeaderToolTip(const QString& header, const QString& toolTip);
+
 private:
     ResultGrid* m_grid;
+    std::vector<ColumnKind> m_kinds;
+    QHash<QString, QString> m_headerTips;
 };
 
 class GridView : public QTableView {
@@ -32,6 +46,9 @@ public:
     explicit GridView(ResultGrid* grid, QWidget* parent = nullptr);
 
     ResultGrid* grid() const { return m_grid; }
+    GridModel* gridModel() const { return m_model; }
+    // GridModel::setColumnKinds, with the widths the amounts need.
+    void setColumnKinds(const std::vector<ColumnKind>& kinds);
 
     // The selected rows (the current row when none is selected), all columns, tab-separated,
     // one line per row, without the header row; also what Ctrl+C puts on the clipboard.
@@ -52,8 +69,10 @@ private:
     void applyStyle();
     // Shows the grid's widths, except for the columns whose width the user has dragged: those
     // keep the user's width until the program sets a new width for that very column (an
-    // auto-size after a run, a designed width).
+    // auto-size after a run, a designed width). A width the program sets is never less than
+    // the column's header and, for amounts, its widest amount as shown need.
     void applyWidths();
+    int widthFloor(int column) const;
     void gridWidthsChanged();
 
     ResultGrid* m_grid;

@@ -7,7 +7,9 @@
 #include "core/StringHelper.h"
 #include "gui/GuiChartView.h"
 #include "gui/GuiExport.h"
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
+#include "gui/GuiSaveDialog.h"
 #include "report/PdfReport.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
@@ -16,7 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
+#include <QDir>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +26,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -73,12 +77,23 @@ ReportWindow::ReportWindow(QWidget* owner, const QString& caption, const QSize& 
     connect(m_busyTimer, &QTimer::timeout, this, &ReportWindow::updateBusyLine);
     connect(&m_run, &ReportRun::busyChanged, this, &ReportWindow::setBusy);
     connect(&m_run, &ReportRun::statementDone, this, &ReportWindow::statementDone);
-    connect(&m_run, &ReportRun::stopped, this, [this] {
-        if (m_busyBar) {
-            m_busyLabel->setText(StoppedText());
-            m_busyBar->show();
-        }
+    connect(&m_run, &ReportRun::stopped, this, [this] { showNote(StoppedText()); });
+    connect(&m_run, &ReportRun::rowsShown, this, [this](int records) {
+        if (records == 0)
+            showNote(emptyResultNote());
     });
+}
+
+QString ReportWindow::emptyResultNote() const {
+    return QStringLiteral("没有符合条件的记录。");
+}
+
+void ReportWindow::showNote(const QString& text) {
+    if (!m_busyBar)
+        return;
+    m_busyLabel->setText(text);
+    m_stopButton->hide();
+    m_busyBar->show();
 }
 
 QString ReportWindow::BusyText(int seconds, int rows) {
@@ -157,8 +172,8 @@ void ReportWindow::exportPdf(const QString& path) {
     WriteReportPdf(DocumentOfRun(m_run, windowTitle()), path);
 }
 
-QHBoxLayout* ReportWindow::addTopRow() {
-    auto* row = new QHBoxLayout;
+FlowRow* ReportWindow::addTopRow() {
+    auto* row = new FlowRow;
     row->setSpacing(6);
     m_layout->addLayout(row);
     return row;
@@ -169,29 +184,46 @@ void ReportWindow::addBody(QWidget* widget, int stretch) {
 }
 
 void ReportWindow::addGrid() {
-    // The busy line: hidden while the window is idle, so that it takes no room.
-    m_busyBar = new QWidget(this);
+    // The grid is the first tab and the one shown; the chart follows every change of the grid.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabResult"));
+    m_tabs->setDocumentMode(true);
+    // The keyboard reaches the tabs themselves, in their place after the grid; the tab widget
+    // (which would stand for them earlier on) takes none.
+    m_tabs->setFocusProxy(nullptr);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
+
+    // The busy line, and the notes after a run, beside the tabs: in a row that is always
+    // there, so that the grid never moves.
+    auto* corner = new QWidget(m_tabs);
+    corner->setObjectName(QStringLiteral("busyCorner"));
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 2, 0);
+    m_busyBar = new QWidget(corner);
     m_busyBar->setObjectName(QStringLiteral("busyBar"));
     auto* busyRow = new QHBoxLayout(m_busyBar);
     busyRow->setContentsMargins(0, 0, 0, 0);
     m_busyLabel = new QLabel(m_busyBar);
     m_busyLabel->setObjectName(QStringLiteral("lblBusy"));
     busyRow->addWidget(m_busyLabel);
-    busyRow->addStretch();
     m_stopButton = new QPushButton(QStringLiteral("停止"), m_busyBar);
+    // A note stands where the busy text stood, with or without the stop button beside it.
+    m_busyLabel->setMinimumHeight(m_stopButton->sizeHint().height());
     m_stopButton->setObjectName(QStringLiteral("btnStop"));
     m_stopButton->setAutoDefault(false);
     m_stopButton->setCursor(Qt::ArrowCursor);
     busyRow->addWidget(m_stopButton);
     connect(m_stopButton, &QPushButton::clicked, this, &ReportWindow::stopRun);
     m_busyBar->hide();
-    m_layout->addWidget(m_busyBar);
+    cornerRow->addWidget(m_busyBar);
+    // As high as the tabs, shown or not.
+    const int height = m_tabs->tabBar()->sizeHint().height();
+    corner->setFixedHeight(std::max(height, m_stopButton->sizeHint().height()));
+    m_tabs->setCornerWidget(corner, Qt::TopRightCorner);
 
-    // The grid is the first tab and the one shown; the chart follows every change of the grid.
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("tabResult"));
-    m_tabs->setDocumentMode(true);
     m_gridView = new GridView(&m_run.grid(), m_tabs);
+    m_gridView->setColumnKinds(m_run.shape().columnKinds);
     m_chartView = new ReportChartView(m_tabs);
     m_chartView->setObjectName(QStringLiteral("chartView"));
     m_tabs->addTab(m_gridView, QStringLiteral("表格"));
@@ -212,17 +244,20 @@ void ReportWindow::addGrid() {
     m_gridView->addAction(pdf); // the grid's context menu shows it after 导出Excel
     connect(pdf, &QAction::triggered, this, [this] {
         RunGuarded([this] {
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"),
-                                                              m_run.shownFileName(windowTitle()) +
-                                                                  QStringLiteral(".pdf"),
-                                                              QStringLiteral("PDF (*.pdf)"));
-            if (!path.isEmpty())
-                exportPdf(path);
+            const QString path =
+                ChooseSavePath(this, QStringLiteral("导出PDF"),
+                               m_run.shownFileName(windowTitle()) + QStringLiteral(".pdf"),
+                               QStringLiteral("PDF (*.pdf)"));
+            if (path.isEmpty())
+                return;
+            exportPdf(path);
+            Reporter().infoBox(QStringLiteral("温馨提示"),
+                               QStringLiteral("PDF 已保存到：\n") + QDir::toNativeSeparators(path));
         });
     });
 }
 
-QLabel* ReportWindow::addTotal(QHBoxLayout* row, int index) {
+QLabel* ReportWindow::addTotal(FlowRow* row, int index) {
     const TotalSpec& spec = m_run.shape().totals.at(static_cast<size_t>(index));
     addLabel(row, spec.caption);
     auto* value = new QLabel(m_run.totalText(index), this);
@@ -241,13 +276,14 @@ QLabel* ReportWindow::addTotal(QHBoxLayout* row, int index) {
     return value;
 }
 
-QLabel* ReportWindow::addLabel(QBoxLayout* row, const QString& text) {
+QLabel* ReportWindow::addLabel(FlowRow* row, const QString& text) {
     auto* label = new QLabel(text, this);
     row->addWidget(label);
+    row->keepWithNext(label);
     return label;
 }
 
-QPushButton* ReportWindow::makeButton(QBoxLayout* row, const QString& name, const QString& text) {
+QPushButton* ReportWindow::makeButton(FlowRow* row, const QString& name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
     b->setAutoDefault(false);
@@ -261,20 +297,20 @@ void ReportWindow::connectClick(QPushButton* button, std::function<void()> handl
             [handler = std::move(handler)] { RunGuarded(handler); });
 }
 
-QPushButton* ReportWindow::addExportButton(QBoxLayout* row) {
+QPushButton* ReportWindow::addExportButton(FlowRow* row) {
     QPushButton* b = makeButton(row, QStringLiteral("btnExport"), QStringLiteral("导出Excel"));
     connectClick(b, [this] { btnExportClick(); });
     return b;
 }
 
-void ReportWindow::addDateRange(QBoxLayout* row, const QString& caption) {
+void ReportWindow::addDateRange(FlowRow* row, const QString& caption) {
     addLabel(row, caption);
     deStartDate = addDateEdit(row, QStringLiteral("deStartDate"));
     addLabel(row, QStringLiteral("至"));
     deEndDate = addDateEdit(row, QStringLiteral("deEndDate"));
 }
 
-QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
+QDateEdit* ReportWindow::addDateEdit(FlowRow* row, const QString& name) {
     auto* edit = new QDateEdit(this);
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
@@ -288,14 +324,14 @@ QDateEdit* ReportWindow::addDateEdit(QBoxLayout* row, const QString& name) {
     return edit;
 }
 
-QRadioButton* ReportWindow::addRadio(QBoxLayout* row, const QString& name, const QString& text) {
+QRadioButton* ReportWindow::addRadio(FlowRow* row, const QString& name, const QString& text) {
     auto* radio = new QRadioButton(text, this);
     radio->setObjectName(name);
     row->addWidget(radio);
     return radio;
 }
 
-QComboBox* ReportWindow::addRankCombo(QBoxLayout* row) {
+QComboBox* ReportWindow::addRankCombo(FlowRow* row) {
     m_rankCombo = new QComboBox(this);
     m_rankCombo->setObjectName(QStringLiteral("cbRank"));
     m_rankCombo->setEditable(false);
@@ -306,12 +342,18 @@ QComboBox* ReportWindow::addRankCombo(QBoxLayout* row) {
 }
 
 void ReportWindow::setTabOrderList(std::initializer_list<QWidget*> widgets) {
-    QWidget* previous = nullptr;
+    // The grid's place holds, besides the grid, what goes with it: the stop button of a run
+    // before it, the chart (shown instead of the grid) and the tabs 表格 / 图表 after it.
+    QList<QWidget*> order;
     for (QWidget* w : widgets) {
-        if (previous)
-            setTabOrder(previous, w);
-        previous = w;
+        if (w == m_gridView && m_tabs) {
+            order << m_stopButton << m_gridView << m_chartView << m_tabs->tabBar();
+            continue;
+        }
+        order << w;
     }
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void ReportWindow::InitRank() {

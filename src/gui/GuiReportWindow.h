@@ -24,12 +24,11 @@
 #include <functional>
 #include <initializer_list>
 
+class FlowRow;
 class GridView;
 class ReportChartView;
-class QBoxLayout;
 class QComboBox;
 class QDateEdit;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -63,6 +62,8 @@ public:
     // The busy line's text while busy: "正在查询… 12 秒" and the rows fetched so far.
     static QString BusyText(int seconds, int rows);
     static QString StoppedText(); // "查询已停止"
+    // A note on the busy line, until the next statement starts: a stop, a result without rows.
+    void showNote(const QString& text);
 
 signals:
     // A statement of this window has ended and what it brought is shown (or it failed, or
@@ -74,23 +75,26 @@ protected:
     virtual void FormShow() = 0;
     // Called when the window is closed: it frees itself.
     virtual void FormClose();
+    // The note after a run whose result has no rows.
+    virtual QString emptyResultNote() const;
     // The export button's handler: the grid "sg" into a new workbook.
     void btnExportClick();
 
     // ---- building the window ----
     // A row across the top; widgets added before addStretch() keep to the left, the ones
-    // after it to the right.
-    QHBoxLayout* addTopRow();
+    // after it to the right. In a narrow window the row wraps onto further lines.
+    FlowRow* addTopRow();
     // Adds any widget across the full width between the top rows and the grid.
     void addBody(QWidget* widget, int stretch = 0);
     // The grid "sg" across the bottom; call after the top rows and body.
     void addGrid();
     // The caption label and the value label of total i, added to a row (left side).
-    QLabel* addTotal(QHBoxLayout* row, int index);
-    QLabel* addLabel(QBoxLayout* row, const QString& text);
+    QLabel* addTotal(FlowRow* row, int index);
+    // A caption: it stays on the line of the input after it.
+    QLabel* addLabel(FlowRow* row, const QString& text);
     // A run button calling a handler of the window, guarded.
     template <typename W>
-    QPushButton* addButton(QBoxLayout* row, const QString& name, const QString& text,
+    QPushButton* addButton(FlowRow* row, const QString& name, const QString& text,
                            void (W::*handler)()) {
         QPushButton* b = makeButton(row, name, text);
         W* self = static_cast<W*>(this);
@@ -98,12 +102,12 @@ protected:
         return b;
     }
     // "导出Excel" (btnExport), calling btnExportClick.
-    QPushButton* addExportButton(QBoxLayout* row);
-    QDateEdit* addDateEdit(QBoxLayout* row, const QString& name);
+    QPushButton* addExportButton(FlowRow* row);
+    QDateEdit* addDateEdit(FlowRow* row, const QString& name);
     // The date range: the caption, deStartDate, "至", deEndDate.
-    void addDateRange(QBoxLayout* row, const QString& caption);
-    QRadioButton* addRadio(QBoxLayout* row, const QString& name, const QString& text);
-    QComboBox* addRankCombo(QBoxLayout* row);
+    void addDateRange(FlowRow* row, const QString& caption);
+    QRadioButton* addRadio(FlowRow* row, const QString& name, const QString& text);
+    QComboBox* addRankCombo(FlowRow* row);
     void setTabOrderList(std::initializer_list<QWidget*> widgets);
 
     // ---- the reader-type list (windows with cbRank) ----
@@ -128,7 +132,7 @@ private:
     void setBusy(bool busy);
     void updateBusyLine();
     void statementDone();
-    QPushButton* makeButton(QBoxLayout* row, const QString& name, const QString& text);
+    QPushButton* makeButton(FlowRow* row, const QString& name, const QString& text);
     void connectClick(QPushButton* button, std::function<void()> handler);
 
     ReportRun m_run;

@@ -1,5 +1,7 @@
 #include "gui/GuiSkin.h"
 
+#include "gui/GuiChinese.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFont>
@@ -117,4 +119,5 @@ void UseChineseInterface() {
         QCoreApplication::installTranslator(qtTexts);
     else
         delete qtTexts;
+    InstallChineseDialogs();
 }

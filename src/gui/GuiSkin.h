@@ -16,5 +16,6 @@ QIcon ProgramIcon();
 
 // The interface language: Qt's own texts (dialog buttons, file dialogs, context menus) in
 // Simplified Chinese whatever the system locale, and the Chinese locale for calendars and
-// dates. Called once by the application object.
+// dates; file dialogs and calendars get the few texts Qt leaves in the system's language
+// (InstallChineseDialogs). Called once by the application object.
 void UseChineseInterface();

@@ -81,7 +81,9 @@ QString WeekdayLabel(int day) {
     static const QStringList names = {
         QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
         QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
-    return day >= 1 && day <= 7 ? names[day - 1] : QString::number(day);
+    // With the number the grid shows, so that chart and grid read alike: "五 (6)".
+    return day >= 1 && day <= 7 ? QStringLiteral("%1 (%2)").arg(names[day - 1]).arg(day)
+                                : QString::number(day);
 }
 
 bool GridHasChart(const ResultGrid& grid) {
@@ -171,7 +173,8 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
     case Plan::CountOrder:
     case Plan::TopList:
     case Plan::Departments: {
-        d.shape = p.plan == Plan::Departments ? ChartShape::Columns : ChartShape::Bars;
+        // Names read best beside horizontal bars, the first row at the top.
+        d.shape = ChartShape::Bars;
         d.source = ChartSource::GridRows;
         int n = static_cast<int>(rows.size());
         if (p.plan == Plan::TopList)

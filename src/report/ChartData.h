@@ -8,7 +8,7 @@
 // by: month (from the period's first month), weekday and hour in the natural order of the key;
 // stations, departments and book classes in count order; the loan count distribution as readers per
 // number of books held; top readers and top books as their first 20 rows; readers per department in
-// grid order.
+// grid order. Rows of names are horizontal bars, the first row at the top.
 
 #include <QDate>
 #include <QList>
@@ -62,6 +62,6 @@ bool GridHasChart(const ResultGrid& grid);
 // "2024-03-01 至 2024-03-31".
 QString PeriodText(const QDate& from, const QDate& to);
 
-// The label of a weekday number as the database counts it (1 = Sunday … 7 = Saturday): "日" …
-// "六".
+// The label of a weekday number as the database counts it (1 = Sunday … 7 = Saturday), with
+// the number as the grid shows it: "日 (1)" … "六 (7)".
 QString WeekdayLabel(int day);

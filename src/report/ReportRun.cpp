@@ -197,6 +197,7 @@ void ReportRun::show(QueryResult& result) {
             setTotal(i, EmptyTotalText(m_shape.totals[static_cast<size_t>(i)].kind));
         if (m_shape.summary)
             setSummary(QStringList());
+        emit rowsShown(0);
         return;
     }
     if (m_shape.rankNumbers)
@@ -229,6 +230,7 @@ void ReportRun::show(QueryResult& result) {
         AutoSizeColumns(m_grid);
     for (const QString& message : errors)
         ShowError(message);
+    emit rowsShown(result.recordCount());
 }
 
 void ReportRun::setTotal(int index, const QString& text) {

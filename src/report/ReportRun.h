@@ -162,6 +162,8 @@ signals:
     void statementDone();
     // complete() found the statement cancelled.
     void stopped();
+    // show() has shown the rows of a result with this many records.
+    void rowsShown(int records);
 
 private:
     void setTotal(int index, const QString& text);

@@ -312,8 +312,8 @@ void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& 
         if (d.grid->rowCount() + extraRows > kWorkbookMaxRows ||
             d.grid->colCount() + 5 > kWorkbookMaxCols)
             throw EWorkbookError(
-                QStringLiteral("报表 %1 有 %2 行 %3 列，一张工作表最多只能容纳 %4 行 %5 列")
-                    .arg(name)
+                QStringLiteral("报表“%1”有 %2 行 %3 列，一张工作表最多只能容纳 %4 行 %5 列")
+                    .arg(d.title.isEmpty() ? name : d.title)
                     .arg(d.grid->rowCount())
                     .arg(d.grid->colCount())
                     .arg(kWorkbookMaxRows)

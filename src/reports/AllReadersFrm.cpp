@@ -1,15 +1,15 @@
 #include "reports/AllReadersFrm.h"
 
 #include "core/Clock.h"
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 #include "report/CardNoStatus.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace {
-QComboBox* addChoiceCombo(QWidget* owner, QHBoxLayout* row, const QString& name) {
+QComboBox* addChoiceCombo(QWidget* owner, FlowRow* row, const QString& name) {
     auto* combo = new QComboBox(owner);
     combo->setObjectName(name);
     combo->setEditable(false);
@@ -22,7 +22,7 @@ QComboBox* addChoiceCombo(QWidget* owner, QHBoxLayout* row, const QString& name)
 TFrmAllReaders::TFrmAllReaders(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("全部读者人数统计"), QSize(834, 562), AllReadersShape()) {
     setObjectName(QStringLiteral("FrmAllReaders"));
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     top->addStretch();
     addLabel(top, QStringLiteral("读者类型 :"));
     cbRank = addRankCombo(top);
@@ -36,7 +36,7 @@ TFrmAllReaders::TFrmAllReaders(QWidget* owner)
     btnStat = addButton(top, QStringLiteral("btnStat"), QStringLiteral("统计"),
                         &TFrmAllReaders::btnStatClick);
 
-    QHBoxLayout* second = addTopRow();
+    FlowRow* second = addTopRow();
     addTotal(second, 0);
     second->addStretch();
     addGrid();

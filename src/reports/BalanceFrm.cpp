@@ -1,17 +1,18 @@
 #include "reports/BalanceFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 TFrmBalance::TFrmBalance(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("欠款查询"), QSize(784, 562), BalanceShape()) {
     setObjectName(QStringLiteral("FrmBalance"));
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     top->addStretch();
-    addLabel(top, QStringLiteral("余额：负数为欠款，正数为存款。"));
+    top->addWidget(new QLabel(QStringLiteral("余额：负数为欠款，正数为存款。"), this));
     addLabel(top, QStringLiteral("图书证号 :"));
     edKeyword = new QLineEdit(this);
     edKeyword->setObjectName(QStringLiteral("edKeyword"));
@@ -23,7 +24,7 @@ TFrmBalance::TFrmBalance(QWidget* owner)
                        &TFrmBalance::btnAllClick);
     btnExport = addExportButton(top);
 
-    QHBoxLayout* second = addTopRow();
+    FlowRow* second = addTopRow();
     addTotal(second, 0);
     addTotal(second, 1);
     second->addStretch();
@@ -43,9 +44,20 @@ void TFrmBalance::BindMethod(const ReportJob& job) {
 }
 
 void TFrmBalance::btnSearchClick() {
+    m_searched = true;
+    m_searchedCard = edKeyword->text().trimmed();
     BindMethod(BalanceSearchJob(edKeyword->text()));
 }
 
 void TFrmBalance::btnAllClick() {
+    m_searched = false;
     BindMethod(BalanceAllJob());
+}
+
+QString TFrmBalance::emptyResultNote() const {
+    if (!m_searched)
+        return QStringLiteral("没有欠款的读者。");
+    return m_searchedCard.isEmpty()
+               ? QStringLiteral("请输入图书证号。")
+               : QStringLiteral("没有图书证号为“%1”的读者。").arg(m_searchedCard);
 }

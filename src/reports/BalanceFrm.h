@@ -17,6 +17,8 @@ public:
 
 protected:
     void FormShow() override;
+    // Which card number was not found, or that nobody is in arrears.
+    QString emptyResultNote() const override;
 
 private:
     // Runs a statement and fills the grid, the count and the money total.
@@ -26,4 +28,6 @@ private:
     QPushButton* btnSearch;
     QPushButton* btnAll;
     QPushButton* btnExport;
+    bool m_searched = false; // the rows shown are of an exact search (not all arrears)
+    QString m_searchedCard;  // its card number
 };

@@ -1,15 +1,15 @@
 #include "reports/LoanBookClassFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 TFrmLoanBookClass::TFrmLoanBookClass(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("按中图法分类"), QSize(624, 442), LoanBookClassShape()) {
     setObjectName(QStringLiteral("FrmLoanBookClass"));
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
     addDateRange(top, QStringLiteral("借书日期 :"));

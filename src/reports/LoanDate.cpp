@@ -24,6 +24,11 @@ QStringList LoanDateHeaders(DateGroup group) {
     return {QStringLiteral("排序"), middle, QStringLiteral("小计")};
 }
 
+QString WeekdayKeyNote() {
+    return QStringLiteral("星期按数据库的编号：1 = 星期日，2 = 星期一，3 = 星期二，4 = 星期三，"
+                          "5 = 星期四，6 = 星期五，7 = 星期六");
+}
+
 QStringList LoanDateStatement(LoanEvent event, DateGroup group, const QDate& start,
                               const QDate& end) {
     const bool loans = event != LoanEvent::Return;
@@ -45,6 +50,9 @@ QStringList LoanDateStatement(LoanEvent event, DateGroup group, const QDate& sta
 ReportShape LoanDateShape() {
     ReportShape shape;
     shape.columns = 3;
+    // Until the first run names its grouping, the middle header names all three.
+    shape.headers = {QStringLiteral("排序"), QStringLiteral("月份|星期|小时"),
+                     QStringLiteral("小计")};
     shape.firstColumn = 1;
     shape.rankNumbers = true;
     shape.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 2}};

@@ -13,6 +13,9 @@ enum class DateGroup { Month, Weekday, Hour };
 
 // The three headers a run writes: "排序", then "月份", "星期" or "小时", then "小计".
 QStringList LoanDateHeaders(DateGroup group);
+// What a weekday number means (the database counts 1 = Sunday … 7 = Saturday), for the
+// column "星期".
+QString WeekdayKeyNote();
 // The five statement lines for loans (by DateLoan) or returns (by DateRetu).
 QStringList LoanDateStatement(LoanEvent event, DateGroup group, const QDate& start,
                               const QDate& end);

@@ -1,10 +1,10 @@
 #include "reports/LoanDepartmentFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -17,7 +17,7 @@ const char kInputStyle[] = "background-color: #d3b681; color: black;";
 TFrmLoanDepartment::TFrmLoanDepartment(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("按部门分类"), QSize(624, 442), LoanDepartmentShape()) {
     setObjectName(QStringLiteral("FrmLoanDepartment"));
-    QHBoxLayout* first = addTopRow();
+    FlowRow* first = addTopRow();
     first->addStretch();
     addLabel(first, QStringLiteral("读者类型 :"));
     cbRank = addRankCombo(first);
@@ -26,7 +26,7 @@ TFrmLoanDepartment::TFrmLoanDepartment(QWidget* owner)
                            static_cast<QWidget*>(deEndDate)})
         input->setStyleSheet(QLatin1String(kInputStyle));
 
-    QHBoxLayout* second = addTopRow();
+    FlowRow* second = addTopRow();
     addTotal(second, 0);
     second->addStretch();
     btnExport = addExportButton(second);

@@ -1,9 +1,9 @@
 #include "reports/LoanDistributeFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,7 +12,7 @@ TFrmLoanDistribute::TFrmLoanDistribute(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("借阅数量分布(未还图书)"), QSize(779, 562),
                    LoanDistributeShape()) {
     setObjectName(QStringLiteral("FrmLoanDistribute"));
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     addTotal(top, 0);
     addTotal(top, 1);
     top->addStretch();

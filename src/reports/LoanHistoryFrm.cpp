@@ -1,16 +1,16 @@
 #include "reports/LoanHistoryFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 TFrmLoanHistory::TFrmLoanHistory(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("借还历史记录"), QSize(784, 562), LoanHistoryShape()) {
     setObjectName(QStringLiteral("FrmLoanHistory"));
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
     addDateRange(top, QStringLiteral("借/还书日期 :"));

@@ -1,17 +1,17 @@
 #include "reports/LoanStationFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 #include "report/SGridHelper.h"
 
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 TFrmLoanStation::TFrmLoanStation(QWidget* owner)
     : ReportWindow(owner, QStringLiteral("按借还站点分类"), QSize(784, 562), LoanStationShape()) {
     setObjectName(QStringLiteral("FrmLoanStation"));
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
     addDateRange(top, QStringLiteral("借/还书日期 :"));

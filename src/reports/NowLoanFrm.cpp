@@ -1,15 +1,15 @@
 #include "reports/NowLoanFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <utility>
 
 ReaderCountWindow::ReaderCountWindow(QWidget* owner, const QString& caption, ReportShape shape,
                                      ReportJob (*job)())
     : ReportWindow(owner, caption, QSize(784, 562), std::move(shape)), m_job(job) {
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
     btnExport = addExportButton(top);

@@ -65,6 +65,18 @@ QDate PackDefaultEnd() {
     return QDate(today.year(), today.month(), 1).addDays(-1);
 }
 
+QString PackStepText(int index, int count) {
+    const std::vector<PackSheet>& sheets = PackSheets();
+    if (index < 0 || index >= static_cast<int>(sheets.size()))
+        return QStringLiteral("正在写入工作簿…");
+    const PackSheet& s = sheets[static_cast<size_t>(index)];
+    const ReportEntry* entry = FindReport(s.report);
+    return QStringLiteral("正在统计 %1/%2：%3（%4）")
+        .arg(index + 1)
+        .arg(count)
+        .arg(entry ? entry->title : s.sheetName, s.sheetName);
+}
+
 void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
                          const PackProgress& progress, QueryControl* control) {
     const std::vector<PackSheet>& sheets = PackSheets();

@@ -31,6 +31,11 @@ QDate PackDefaultEnd();
 // the workbook is being written; ms is the time the previous step took.
 using PackProgress = std::function<void(int index, int count, const QString& sheetName, qint64 ms)>;
 
+// What the pack is doing at a step of PackProgress, in the words the user knows: the report's
+// caption with the sheet it fills ("正在统计 3/19：按部门分类（部门-未还）"), or the writing of
+// the workbook.
+QString PackStepText(int index, int count);
+
 // Runs every report of the pack for the period and writes the workbook at path (replaced whole
 // or not at all). Errors propagate (a statement that fails, a file that cannot be written). A
 // control (may be null) stops the running statement from another thread: the pack then ends

@@ -1,16 +1,16 @@
 #include "reports/TopReadersFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <utility>
 
 TopWindow::TopWindow(QWidget* owner, const QString& caption, ReportShape shape,
                      ReportJob (*job)(const QDate& start, const QDate& end))
     : ReportWindow(owner, caption, QSize(784, 562), std::move(shape)), m_job(job) {
-    QHBoxLayout* top = addTopRow();
+    FlowRow* top = addTopRow();
     addTotal(top, 0);
     top->addStretch();
     addDateRange(top, QStringLiteral("借/还书日期 :"));

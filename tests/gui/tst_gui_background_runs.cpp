@@ -5,11 +5,11 @@
 #include "GuiTestBase.h"
 
 #include "common/DemoFixture.h"
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 #include "report/ResultGrid.h"
 #include "report/StatementTask.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -23,7 +23,7 @@ public:
     explicit CountWindow(QWidget* owner, const QString& name)
         : ReportWindow(owner, name, QSize(500, 300), shape()) {
         setObjectName(name);
-        QHBoxLayout* top = addTopRow();
+        FlowRow* top = addTopRow();
         addTotal(top, 0);
         top->addStretch();
         addExportButton(top);
@@ -81,6 +81,7 @@ private slots:
     }
 
     void busyWhileRunningAndStopRestores();
+    void busyLineLeavesTheGridInPlace();
     void closingMidRun_data();
     void closingMidRun();
     void twoWindowsRunAtOnce();
@@ -146,6 +147,37 @@ void TestBackgroundRuns::busyWhileRunningAndStopRestores() {
     clickAndWait(w, QStringLiteral("btnCount"));
     QCOMPARE(shownCount(w), QStringLiteral("5"));
     QVERIFY(!control<QWidget>(w, "busyBar")->isVisible());
+}
+
+void TestBackgroundRuns::busyLineLeavesTheGridInPlace() {
+    CountWindow* w = open(0);
+    QVERIFY(w);
+    auto* grid = control<QWidget>(w, "sg");
+    auto* note = control<QLabel>(w, "lblBusy");
+    const auto where = [&] { return QRect(grid->mapTo(w, QPoint(0, 0)), grid->size()); };
+    QCoreApplication::processEvents();
+    const QRect before = where();
+
+    w->upTo = kEndless;
+    control<QPushButton>(w, "btnCount")->click();
+    QTRY_VERIFY(note->isVisible() && control<QPushButton>(w, "btnStop")->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), before);
+
+    control<QPushButton>(w, "btnStop")->click();
+    QVERIFY(waitForRun(w, 5000));
+    QCOMPARE(note->text(), ReportWindow::StoppedText());
+    QVERIFY(note->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), before);
+
+    // The next run that shows its rows takes the note away.
+    w->upTo = 4;
+    clickAndWait(w, QStringLiteral("btnCount"));
+    QCOMPARE(shownCount(w), QStringLiteral("4"));
+    QVERIFY(!note->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), before);
 }
 
 void TestBackgroundRuns::closingMidRun_data() {

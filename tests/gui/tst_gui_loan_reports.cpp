@@ -77,7 +77,8 @@ void TestGuiLoanReports::opens_data() {
                           << QStringList{"btnLoan=借书统计",    "btnRetu=还书统计",
                                          "btnExport=导出Excel", "rbMonth=按月份分类",
                                          "rbWeek=按星期分类",   "rbHour=按小时分类"}
-                          << QStringList{"", "", ""} << QStringList{"lblTotal"};
+                          << QStringList{"排序", "月份|星期|小时", "小计"}
+                          << QStringList{"lblTotal"};
     QTest::newRow("station") << "按借还站点分类"
                              << "FrmLoanStation"
                              << "按借还站点分类" << QSize(784, 562)

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -67,6 +68,10 @@ private slots:
     void pdfFromTheGridMenu();
     void titlesNameTheRowsShownNotTheInputs();
     void presentStateTitledWithTheMomentAndTheType();
+    void labelsFitAndBarsReadFromTheTop_data();
+    void labelsFitAndBarsReadFromTheTop();
+    void crowdedBarsLabelEverySoMany();
+    void weekdaysAgreeWithTheGrid();
 };
 
 void TestGuiReportChart::keysInTheirOrder_data() {
@@ -74,7 +79,8 @@ void TestGuiReportChart::keysInTheirOrder_data() {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("weekday") << "rbWeek" << QList<int>{1, 2, 3, 4, 5, 6, 7}
-                             << QStringList{"日", "一", "二", "三", "四", "五", "六"};
+                             << QStringList{"日 (1)", "一 (2)", "二 (3)", "三 (4)",
+                                            "四 (5)", "五 (6)", "六 (7)"};
     QList<int> hours;
     QStringList hourLabels;
     for (int h = 0; h < 24; ++h) {
@@ -236,6 +242,192 @@ void TestGuiReportChart::presentStateTitledWithTheMomentAndTheType() {
     const QString suggested = suggestedExportName(w);
     QCOMPARE(suggested, QStringLiteral("按部门分类_未还_读者类型_") + type +
                             QStringLiteral("_截至2026-06-15_09-05.xlsx"));
+}
+
+void TestGuiReportChart::labelsFitAndBarsReadFromTheTop_data() {
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("radio");   // the grouping to choose first, if any
+    QTest::addColumn<bool>("ranked");     // horizontal bars, the largest at the top
+    QTest::addColumn<int>("valueColumn"); // the grid column the bars show, in grid order
+    QTest::newRow("departments") << "按部门分类"
+                                 << "FrmLoanDepartment"
+                                 << "btnLoan" << QString() << true << 2;
+    QTest::newRow("departments, books out") << "按部门分类"
+                                            << "FrmLoanDepartment"
+                                            << "btnNotReturn" << QString() << true << 2;
+    QTest::newRow("book classes") << "按中图法分类"
+                                  << "FrmLoanBookClass"
+                                  << "btnLoan" << QString() << true << 2;
+    QTest::newRow("months") << "按借还日期分类"
+                            << "FrmLoanDate"
+                            << "btnLoan"
+                            << "rbMonth" << false << -1;
+    QTest::newRow("weekdays") << "按借还日期分类"
+                              << "FrmLoanDate"
+                              << "btnRetu"
+                              << "rbWeek" << false << -1;
+    QTest::newRow("hours") << "按借还日期分类"
+                           << "FrmLoanDate"
+                           << "btnLoan"
+                           << "rbHour" << false << -1;
+    QTest::newRow("stations") << "按借还站点分类"
+                              << "FrmLoanStation"
+                              << "btnRetu" << QString() << true << 2;
+    QTest::newRow("distribution") << "借阅数量分布"
+                                  << "FrmLoanDistribute"
+                                  << "btnStat" << QString() << false << -1;
+    QTest::newRow("all readers") << "全部读者统计"
+                                 << "FrmAllReaders"
+                                 << "btnStat" << QString() << false << 2;
+    QTest::newRow("readers with loans") << "当前有借阅的读者"
+                                        << "FrmNowLoan"
+                                        << "btnLoan" << QString() << true << 2;
+    QTest::newRow("never borrowed") << "从未借阅过的读者"
+                                    << "FrmNeverLoan"
+                                    << "btnLoan" << QString() << true << 2;
+    QTest::newRow("top readers") << "读者借阅排行榜"
+                                 << "FrmTopReaders"
+                                 << "btnTop" << QString() << true << 4;
+    QTest::newRow("top books") << "热门图书排行榜"
+                               << "FrmTopBooks"
+                               << "btnTop" << QString() << true << 2;
+}
+
+void TestGuiReportChart::labelsFitAndBarsReadFromTheTop() {
+    QFETCH(QString, leaf);
+    QFETCH(QString, name);
+    QFETCH(QString, button);
+    QFETCH(QString, radio);
+    QFETCH(bool, ranked);
+    QFETCH(int, valueColumn);
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(leaf, name);
+    QVERIFY(w);
+    const QSize designed = w->size();
+    if (!radio.isEmpty())
+        control<QRadioButton>(w, radio)->click();
+    clickAndWait(w, button);
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    QCOMPARE(w->size(), designed); // the window's own size, as it opens
+    control<QTabWidget>(w, "tabResult")->setCurrentIndex(1);
+    ReportChartView* view = chart(w);
+    QTRY_VERIFY(view->isVisible() && !view->data().isEmpty());
+    QTest::qWait(20); // the chart lays itself out
+    const QRectF area = view->chart()->rect();
+    const QList<ReportChartView::Label> labels = view->categoryLabels();
+    QCOMPARE(labels.size(), view->data().count());
+
+    // Every label whole, in its own room, inside the chart; "…" only for a label wider than
+    // the most room a label gets (two fifths of the chart), and then its tooltip is whole.
+    for (int i = 0; i < labels.size(); ++i) {
+        const ReportChartView::Label& l = labels[i];
+        QCOMPARE(l.category, i);
+        QCOMPARE(l.toolTip, view->data().categories[i]);
+        const QString shown = QString(l.text).remove(QLatin1Char('\n'));
+        if (shown != l.toolTip) {
+            const double full = QFontMetricsF(view->font()).horizontalAdvance(l.toolTip);
+            QVERIFY2(full > area.width() * 0.4, qPrintable(l.toolTip + " cut: " + l.text));
+        }
+        QVERIFY2(l.needed.width() <= l.rect.width() + 0.5 &&
+                     l.needed.height() <= l.rect.height() + 0.5,
+                 qPrintable(l.text));
+        QVERIFY2(area.contains(l.rect), qPrintable(l.text));
+        if (i > 0)
+            QVERIFY2(!labels[i - 1].rect.intersected(l.rect).isValid() ||
+                         labels[i - 1].rect.intersected(l.rect).height() < 0.5 ||
+                         labels[i - 1].rect.intersected(l.rect).width() < 0.5,
+                     qPrintable(l.text));
+    }
+
+    // Horizontal bars in the grid's order, the first at the top; each label beside its bar.
+    const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
+    if (valueColumn >= 0) {
+        QList<qreal> inGridOrder;
+        for (int r = 1; r < grid.rowCount() && inGridOrder.size() < view->data().count(); ++r)
+            inGridOrder.append(grid.cell(valueColumn, r).toDouble());
+        QCOMPARE(view->seriesValues(), inGridOrder);
+    }
+    QCOMPARE(view->data().shape == ChartShape::Bars, ranked || name == "FrmAllReaders");
+    if (view->data().shape == ChartShape::Bars) {
+        for (int i = 1; i < labels.size(); ++i) {
+            QVERIFY2(view->barEnd(i - 1).y() < view->barEnd(i).y(),
+                     "the bars read from the top down");
+            if (ranked)
+                QVERIFY(view->seriesValues()[i - 1] >= view->seriesValues()[i]);
+        }
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY(std::abs(labels[i].rect.center().y() - view->barEnd(i).y()) < 1.0);
+            QVERIFY(labels[i].rect.right() < view->chart()->plotArea().left());
+        }
+    } else {
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY(std::abs(labels[i].rect.center().x() - view->barEnd(i).x()) < 1.0);
+            QVERIFY(labels[i].rect.top() > view->chart()->plotArea().bottom());
+        }
+    }
+}
+
+void TestGuiReportChart::crowdedBarsLabelEverySoMany() {
+    // More departments than a small window has lines for: every so many bars get their label,
+    // each whole in its room, none over another.
+    ChartData d;
+    d.shape = ChartShape::Bars;
+    d.title = QStringLiteral("按部门分类");
+    for (int i = 0; i < 120; ++i) {
+        d.categories.append(QStringLiteral("第%1学院").arg(i + 1));
+        d.values.append(200 - i);
+    }
+    ReportChartView view;
+    view.resize(600, 320);
+    view.setData(d);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(20);
+    const QList<ReportChartView::Label> labels = view.categoryLabels();
+    QVERIFY(labels.size() > 5 && labels.size() < 120);
+    for (int k = 0; k < labels.size(); ++k) {
+        const ReportChartView::Label& l = labels[k];
+        QCOMPARE(l.text, d.categories[l.category]);
+        QVERIFY(l.needed.height() <= l.rect.height() + 0.5);
+        QVERIFY(std::abs(l.rect.center().y() - view.barEnd(l.category).y()) < 1.0);
+        if (k > 0)
+            QVERIFY(labels[k - 1].rect.bottom() <= l.rect.top() + 0.5);
+    }
+}
+
+void TestGuiReportChart::weekdaysAgreeWithTheGrid() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还日期分类"), QStringLiteral("FrmLoanDate"));
+    QVERIFY(w);
+    control<QRadioButton>(w, "rbWeek")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
+    auto* view = control<GridView>(w, "sg");
+    const ResultGrid& grid = *view->grid();
+    QCOMPARE(grid.cell(1, 0), QStringLiteral("星期"));
+    QTRY_VERIFY(!chart(w)->data().isEmpty());
+    const QStringList labels = chart(w)->axisCategories();
+    const QList<qreal> values = chart(w)->seriesValues();
+    // Each grid row's key stands in the label of the bar with its count: "五 (6)" for 6.
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QString key = QStringLiteral("(%1)").arg(grid.cell(1, r));
+        int found = -1;
+        for (int i = 0; i < labels.size(); ++i)
+            if (labels[i].endsWith(key))
+                found = i;
+        QVERIFY2(found >= 0, qPrintable(key));
+        QCOMPARE(values[found], grid.cell(2, r).toDouble());
+    }
+    QCOMPARE(labels.first(), QStringLiteral("日 (1)"));
+    QCOMPARE(labels.at(5), QStringLiteral("五 (6)"));
+    // The column says what its numbers mean.
+    const QString tip = view->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("1 = 星期日")) &&
+                 tip.contains(QStringLiteral("6 = 星期五")),
+             qPrintable(tip));
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)

@@ -7,10 +7,10 @@
 #include "core/Errors.h"
 #include "gui/AboutFrm.h"
 #include "gui/GuiApplication.h"
+#include "gui/GuiDesktopOpen.h"
 #include "gui/HomePage.h"
 #include "gui/TambrixSrvFrm.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,15 +79,6 @@ std::vector<ReportWindowEntry> testTable() {
 
 } // namespace
 
-// Receives the addresses the program asks the desktop to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls.append(url); }
-};
-
 class TestMainWindow : public GuiTestBase {
     Q_OBJECT
 private slots:
@@ -113,6 +104,7 @@ private slots:
     void programTableMatchesTree();
     void settingsWindowSingleInstance();
     void aboutBoxSingleInstance();
+    void homePageFromMenuAndLogo_data();
     void homePageFromMenuAndLogo();
     void uncaughtErrorReachesTopLevelReport();
     void messageBoxes_data();
@@ -409,20 +401,36 @@ void TestMainWindow::aboutBoxSingleInstance() {
     QVERIFY(mainWindow->aboutBox());
 }
 
+void TestMainWindow::homePageFromMenuAndLogo_data() {
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("a browser takes it") << true;
+    QTest::newRow("no browser") << false;
+}
+
 void TestMainWindow::homePageFromMenuAndLogo() {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "openUrl");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "openUrl");
+    QFETCH(bool, browser);
+    QStringList asked;
+    SetWebPageOpener([&](const QString& address) {
+        asked.append(address);
+        return browser;
+    });
     QVERIFY(triggerMenu(QStringLiteral("Home")));
     QVERIFY(triggerMenu(QStringLiteral("About")));
     auto* logo = control<QLabel>(mainWindow->aboutBox(), QStringLiteral("imgLogo"));
     QVERIFY(logo);
     QTest::mouseClick(logo, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(180, 50));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    const QUrl home(HomePageAddress());
-    QVERIFY(home.isValid());
-    QCOMPARE(recorder.urls, QList<QUrl>({home, home}));
+    SetWebPageOpener({});
+    const QString home = HomePageAddress();
+    QVERIFY(QUrl(home).isValid());
+    QCOMPARE(asked, QStringList({home, home}));
+    // Without a browser the user learns the address instead of nothing happening.
+    if (browser) {
+        QVERIFY(reporter.infos.isEmpty());
+    } else {
+        QCOMPARE(reporter.infos.size(), 2);
+        for (const QString& info : reporter.infos)
+            QVERIFY2(info.contains(home), qPrintable(info));
+    }
 }
 
 void TestMainWindow::uncaughtErrorReachesTopLevelReport() {

@@ -47,7 +47,8 @@ void TestChartData::chart_data() {
     const int none = static_cast<int>(ChartShape::None);
     // Count order in the grid, Sunday (1) first in the chart, missing days as 0.
     QTest::newRow("weekday") << QStringList{"排序|星期|小计", "1|4|46", "2|1|22", "3|7|21"}
-                             << columns << QStringList{"日", "一", "二", "三", "四", "五", "六"}
+                             << columns << QStringList{"日 (1)", "一 (2)", "二 (3)", "三 (4)",
+                                                       "四 (5)", "五 (6)", "六 (7)"}
                              << QStringList{"22", "0", "0", "46", "0", "0", "21"};
     QStringList hours{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "5", "0",
                       "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1"};
@@ -66,8 +67,7 @@ void TestChartData::chart_data() {
                                   << columns << QStringList{"1册", "2册", "3册"}
                                   << QStringList{"1", "0", "2"};
     QTest::newRow("all readers") << QStringList{"部门号|院系|读者人数", "01|计科|40", "02|数学|55"}
-                                 << columns << QStringList{"计科", "数学"}
-                                 << QStringList{"40", "55"};
+                                 << bars << QStringList{"计科", "数学"} << QStringList{"40", "55"};
     QTest::newRow("empty result") << QStringList{"排序|星期|小计", "||"} << columns << QStringList()
                                   << QStringList();
     QTest::newRow("loan list has none")

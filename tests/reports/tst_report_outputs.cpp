@@ -7,7 +7,10 @@
 #include "common/RunTool.h"
 #include "core/Errors.h"
 #include "db/QueryControl.h"
+#include "report/ReportDocument.h"
 #include "report/ReportRun.h"
+#include "report/ResultGrid.h"
+#include "report/Workbook.h"
 #include "reports/LoanStation.h"
 #include "reports/PackCommand.h"
 
@@ -15,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -105,6 +109,7 @@ private slots:
     void pdfOfAReport();
     void usageErrors_data();
     void usageErrors();
+    void tooLargeNamesTheReport();
 
 private:
     DemoFixture demo;
@@ -438,6 +443,26 @@ void TestReportOutputs::usageErrors() {
     const ToolRun r = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void TestReportOutputs::tooLargeNamesTheReport() {
+    // A grid beyond what a sheet holds: the message names the report as the user knows it,
+    // not the grid's internal name.
+    ResultGrid grid(3, kWorkbookMaxRows + 1);
+    ReportDocument doc;
+    doc.grid = &grid;
+    doc.title = QStringLiteral("借还历史记录 借书");
+    QTemporaryDir dir;
+    QString message;
+    try {
+        WriteReportWorkbook({doc}, dir.filePath(QStringLiteral("big.xlsx")));
+    } catch (const EWorkbookError& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("报表“借还历史记录 借书”有 1048577 行")),
+             qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("sg")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("big.xlsx"))));
 }
 
 QTEST_MAIN(TestReportOutputs)

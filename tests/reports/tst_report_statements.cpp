@@ -206,7 +206,8 @@ void TestReportStatements::headers_data() {
     QTest::newRow("date hour")
         << LoanDateJob(LoanEvent::Loan, DateGroup::Hour, kStart, kEnd).headers
         << QStringList{"排序", "小时", "小计"};
-    QTest::newRow("date opens without headers") << LoanDateShape().headers << QStringList{};
+    QTest::newRow("date opens naming all three groupings")
+        << LoanDateShape().headers << QStringList{"排序", "月份|星期|小时", "小计"};
     QTest::newRow("station opens")
         << LoanStationShape().headers << QStringList{"排名", "借书站点|还书站点", "小计"};
     QTest::newRow("station loan run") << LoanStationJob(LoanEvent::Loan, kStart, kEnd).headers
