@@ -273,6 +273,9 @@ void TestReportOutputs::chartAxes_data() {
     QTest::newRow("top books") << QStringList{"top-books"} << "bar"
                                << "题名"
                                << "小计";
+    QTest::newRow("all readers") << QStringList{"all-readers"} << "bar"
+                                 << "院系"
+                                 << "读者人数";
     // Columns: keys along the bottom in their order.
     QTest::newRow("months") << QStringList{"loan-date"} << "col"
                             << "月份"
@@ -280,9 +283,6 @@ void TestReportOutputs::chartAxes_data() {
     QTest::newRow("distribution") << QStringList{"loan-distribute"} << "col"
                                   << "借阅册数"
                                   << "读者人数";
-    QTest::newRow("all readers") << QStringList{"all-readers"} << "col"
-                                 << "院系"
-                                 << "读者人数";
 }
 
 void TestReportOutputs::chartAxes() {
