@@ -20,7 +20,7 @@ QueryResult makeResult(const QStringList& fields, const QList<QStringList>& rows
     return QueryResult(fields, std::move(cells));
 }
 
-// CSV read by Python's csv module (as spreadsheets read it: RFC 4180 quoting), row by row.
+// CSV read by a reader independent of ours (Python's csv module, RFC 4180 quoting), row by row.
 QList<QStringList> readCsvWithPython(const QByteArray& csv) {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
