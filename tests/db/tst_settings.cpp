@@ -33,6 +33,10 @@ private slots:
     void cipherProperties();
     void keyCutAt32Bytes();
     void keyFromEnvironment();
+    void cipherKnownAnswers_data();
+    void cipherKnownAnswers();
+    void storedPasswordKnownAnswers_data();
+    void storedPasswordKnownAnswers();
 
     void iniCaseInsensitiveAndKept();
     void iniLegacyEncodingAndCrLf();
@@ -152,6 +156,94 @@ void TestSettings::keyFromEnvironment() {
     QCOMPARE(DecipherPassword(other), QStringLiteral("pw"));
     qunsetenv("TAMBRIX_CONFIG_KEY");
     QCOMPARE(ConfigKeyText().size(), 14);
+}
+
+// Known answers. Every config.ini written so far must still decipher, so the cipher is pinned
+// byte for byte to answers made outside this program: the FIPS-197 appendix C examples, and the
+// others with the openssl command line, the key text cut or filled with zero bytes and the
+// plain text filled with zero bytes by hand; for the built-in key and "sa":
+//   K=56656c6b6f7254616d6272697833000000000000000000000000000000000000
+//   printf 'sa\0\0\0\0\0\0\0\0\0\0\0\0\0\0' | openssl enc -aes-256-ecb -nopad -K $K | xxd -p
+// Python's cryptography package gives the same answers.
+void TestSettings::cipherKnownAnswers_data() {
+    QTest::addColumn<QByteArray>("keyText");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QString>("hex");
+    QByteArray fipsKey;
+    for (int i = 0; i < 32; ++i)
+        fipsKey.append(static_cast<char>(i));
+    const QByteArray fipsPlain = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    QTest::newRow("FIPS-197 C.1, AES-128")
+        << fipsKey.left(16) << int(AesKey128) << fipsPlain << "69C4E0D86A7B0430D8CDB78070B4C55A";
+    QTest::newRow("FIPS-197 C.2, AES-192")
+        << fipsKey.left(24) << int(AesKey192) << fipsPlain << "DDA97CA4864CDFE06EAF70A0EC0D7191";
+    QTest::newRow("FIPS-197 C.3, AES-256")
+        << fipsKey << int(AesKey256) << fipsPlain << "8EA2B7CA516745BFEAFC49904B496089";
+    const QByteArray builtIn = "VelkorTambrix3";
+    QTest::newRow("short password")
+        << builtIn << int(AesKey256) << QByteArray("sa") << "5CC81D937C291B6415441C2E5FA03952";
+    QTest::newRow("16-byte password") << builtIn << int(AesKey256) << QByteArray("Lib2024!Lib2024!")
+                                      << "32CBF6083748D0BE8B5DD7C4DEE4653A";
+    QTest::newRow("17-byte password")
+        << builtIn << int(AesKey256) << QByteArray("Lib2024!Lib2024!x")
+        << "32CBF6083748D0BE8B5DD7C4DEE4653AEF7577F5D442A169BD8FBC7DA891EEB9";
+    QTest::newRow("empty password") << builtIn << int(AesKey256) << QByteArray() << "";
+    QTest::newRow("AES-128, 16-byte key") << QByteArray("0123456789ABCDEF") << int(AesKey128)
+                                          << QByteArray("sa") << "40B9A356F2D0F2380B6CC204BEA4D137";
+    QTest::newRow("AES-128, 17-byte key cut")
+        << QByteArray("0123456789ABCDEFG") << int(AesKey128) << QByteArray("sa")
+        << "40B9A356F2D0F2380B6CC204BEA4D137";
+    QTest::newRow("AES-192, short key") << QByteArray("k") << int(AesKey192) << QByteArray("sa")
+                                        << "8236B452B6DE1683CBC580CE8737B060";
+}
+
+void TestSettings::cipherKnownAnswers() {
+    QFETCH(QByteArray, keyText);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, plain);
+    QFETCH(QString, hex);
+    QCOMPARE(EncryptString(plain, keyText, kind), hex);
+    if (!plain.contains('\0')) // deciphering stops at the first zero byte
+        QCOMPARE(DecryptString(hex, keyText, kind), plain);
+}
+
+void TestSettings::storedPasswordKnownAnswers_data() {
+    QTest::addColumn<bool>("keySet");
+    QTest::addColumn<QByteArray>("keyText"); // TAMBRIX_CONFIG_KEY
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("stored");
+    const QString sa = QStringLiteral("sa");
+    const QString builtInSa = QStringLiteral("5CC81D937C291B6415441C2E5FA03952");
+    QTest::newRow("built-in key") << false << QByteArray() << sa << builtInSa;
+    // The ANSI code page's bytes CD BC CA E9 B9 DD 70 77.
+    QTest::newRow("built-in key, Chinese password")
+        << false << QByteArray() << QStringLiteral("图书馆pw")
+        << "40F02DF04104253B34499E1B1EEA260B";
+    QTest::newRow("built-in key, empty password") << false << QByteArray() << ""
+                                                  << "";
+    QTest::newRow("key set empty: built-in") << true << QByteArray() << sa << builtInSa;
+    QTest::newRow("short key") << true << QByteArray("k") << sa
+                               << "B8449A4B436DD9728895E50995565624";
+    QTest::newRow("16-byte key") << true << QByteArray("0123456789ABCDEF") << sa
+                                 << "D263E8AC94E3729E368FD50E2BE68A14";
+    QTest::newRow("17-byte key") << true << QByteArray("0123456789ABCDEFG") << sa
+                                 << "31715828476ECCA79CECA551103780FC";
+    QTest::newRow("32-byte key") << true << QByteArray("0123456789ABCDEF0123456789ABCDEF") << sa
+                                 << "FA336C87A9951C4135CC694686AD2E74";
+    QTest::newRow("33-byte key cut") << true << QByteArray("0123456789ABCDEF0123456789ABCDEFX")
+                                     << sa << "FA336C87A9951C4135CC694686AD2E74";
+}
+
+void TestSettings::storedPasswordKnownAnswers() {
+    QFETCH(bool, keySet);
+    QFETCH(QByteArray, keyText);
+    QFETCH(QString, password);
+    QFETCH(QString, stored);
+    if (keySet)
+        qputenv("TAMBRIX_CONFIG_KEY", keyText);
+    QCOMPARE(EncipherPassword(password), stored);
+    QCOMPARE(DecipherPassword(stored), password);
 }
 
 // ---- INI ------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -82,6 +83,7 @@ private slots:
 
     void busyWhileRunningAndStopRestores();
     void busyLineLeavesTheGridInPlace();
+    void stopPutsBackTheHeadersOfTheRowsShown();
     void closingMidRun_data();
     void closingMidRun();
     void twoWindowsRunAtOnce();
@@ -223,6 +225,47 @@ void TestBackgroundRuns::twoWindowsRunAtOnce() {
     QCOMPARE(shownCount(b), QStringLiteral("300000"));
     QCOMPARE(control<QLabel>(a, "lblTotal")->text(), QStringLiteral("400000"));
     QCOMPARE(control<QLabel>(b, "lblTotal")->text(), QStringLiteral("300000"));
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+}
+
+void TestBackgroundRuns::stopPutsBackTheHeadersOfTheRowsShown() {
+    // Loans by date writes its headers before its statement: a weekday run stopped over the
+    // rows of a month run leaves the month headers over the month rows.
+    DemoFixture db;
+    QVERIFY(db.setUpEmpty());
+    // C_Loan as a view of as many loans as Bound says: three, then more than a test waits for.
+    QVERIFY(db.exec("create table Bound (n integer); insert into Bound values (3);"
+                    "drop table C_Loan;"
+                    "create view C_Loan as with recursive c(x) as (select 1 union all "
+                    "select x + 1 from c where x < (select n from Bound)) "
+                    "select x as Id, case x % 3 when 0 then '2026-05-20 10:00:00' "
+                    "else '2026-06-01 10:00:00' end as DateLoan, null as DateRetu from c;"));
+    QVERIFY(clickLeaf(QStringLiteral("按借还日期分类")));
+    auto* w = qobject_cast<ReportWindow*>(activeMdiChild());
+    QVERIFY(w);
+    const auto rows = [w] {
+        QStringList out;
+        for (int r = 0; r < w->grid().rowCount(); ++r)
+            out.append(w->grid().rowTexts(r).join(QLatin1Char('|')));
+        return out;
+    };
+    clickAndWait(w, QStringLiteral("btnLoan"));
+    const QStringList months{"排序|月份|小计", "1|6|2", "2|5|1"};
+    QCOMPARE(rows(), months);
+
+    QVERIFY(db.exec("update Bound set n = 4000000000;"));
+    control<QRadioButton>(w, "rbWeek")->click();
+    control<QPushButton>(w, "btnLoan")->click();
+    QVERIFY(w->isRunning());
+    QCOMPARE(w->grid().rowTexts(0), (QStringList{"排序", "星期", "小计"}));
+    QTRY_COMPARE(StatementTask::runningWorkers(), 1);
+    QTest::mouseClick(control<QPushButton>(w, "btnStop"), Qt::LeftButton);
+    QVERIFY(waitForRun(w, 5000));
+    QCOMPARE(rows(), months);
+    QCOMPARE(control<GridView>(w, "sg")->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("月份"));
+    QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("3"));
+    QCOMPARE(control<QLabel>(w, "lblBusy")->text(), ReportWindow::StoppedText());
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
 }
 

@@ -6,6 +6,8 @@
 #include "report/ResultGrid.h"
 #include "report/SGridHelper.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -16,6 +18,31 @@ QueryResult makeResult(const QStringList& fields, const QList<QStringList>& rows
         for (const QString& v : r)
             cells.push_back(v);
     return QueryResult(fields, std::move(cells));
+}
+
+// CSV read by a reader independent of ours (Python's csv module, RFC 4180 quoting), row by row.
+QList<QStringList> readCsvWithPython(const QByteArray& csv) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, io, json, sys\n"
+                                 "text = io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8-sig', "
+                                 "newline='')\n"
+                                 "json.dump(list(csv.reader(text)), sys.stdout)\n")});
+    python.write(csv);
+    python.closeWriteChannel();
+    QList<QStringList> rows;
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning() << "python3:" << python.readAllStandardError();
+        return rows;
+    }
+    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells);
+    }
+    return rows;
 }
 } // namespace
 
@@ -41,6 +68,8 @@ private slots:
     void tableAndCsvOutput();
     void csvFormulaCells_data();
     void csvFormulaCells();
+    void csvFieldsReadBack_data();
+    void csvFieldsReadBack();
 };
 
 void TestGrid::styleValues() {
@@ -323,6 +352,43 @@ void TestGrid::csvFormulaCells() {
     g.setCell(1, 1, cell);
     QCOMPARE(GridToCsv(g),
              QByteArray("\xEF\xBB\xBF") + (field + ",\r\n," + field + "\r\n").toUtf8());
+}
+
+void TestGrid::csvFieldsReadBack_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("readBack");
+    const auto same = [](const char* name, const QString& field) {
+        QTest::newRow(name) << field << field;
+    };
+    same("quote in front", QStringLiteral("\"红楼梦\"评注"));
+    same("quote inside and at the end", QStringLiteral("红楼梦\"评注\""));
+    same("quote only", QStringLiteral("\""));
+    same("comma", QStringLiteral("Physics, A"));
+    same("CR", QStringLiteral("一班\r二班"));
+    same("LF", QStringLiteral("一班\n二班"));
+    same("CR LF", QStringLiteral("一班\r\n二班"));
+    same("leading blank", QStringLiteral(" 0012"));
+    same("empty", QString());
+    // A cell a spreadsheet would run as a formula reads back marked as text.
+    QTest::newRow("formula") << QStringLiteral("=1+2") << QStringLiteral("'=1+2");
+    QTest::newRow("formula with a quote")
+        << QStringLiteral("=\"红楼梦\"&A1") << QStringLiteral("'=\"红楼梦\"&A1");
+}
+
+void TestGrid::csvFieldsReadBack() {
+    // The field in the middle of a row and at both ends of the next, read back by another
+    // reader: every cell as it was, every row where it was.
+    QFETCH(QString, field);
+    QFETCH(QString, readBack);
+    ResultGrid g(3, 3);
+    const QList<QStringList> cells{
+        {"排名", "院系", "小计"}, {"1", field, "12"}, {field, "", field}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            g.setCell(c, r, cells[r][c]);
+    const QList<QStringList> expected{
+        {"排名", "院系", "小计"}, {"1", readBack, "12"}, {readBack, "", readBack}};
+    QCOMPARE(readCsvWithPython(GridToCsv(g)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestGrid)

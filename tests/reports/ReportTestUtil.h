@@ -2,6 +2,7 @@
 // Small helpers of the report tests: hand-made results and grids as text.
 
 #include "db/QueryResult.h"
+#include "report/ReportRun.h"
 #include "report/ResultGrid.h"
 
 #include <QList>
@@ -30,4 +31,12 @@ inline QList<int> GridWidths(const ResultGrid& grid) {
     for (int c = 0; c < grid.colCount(); ++c)
         widths.append(grid.colWidth(c));
     return widths;
+}
+
+// The kind of each column of a shape as one letter: i integer, a amount, t text.
+inline QString ColumnKindLetters(const ReportShape& shape) {
+    QString letters;
+    for (ColumnKind k : shape.columnKinds)
+        letters += k == ColumnKind::Integer ? 'i' : k == ColumnKind::Amount ? 'a' : 't';
+    return letters;
 }

@@ -263,28 +263,30 @@ void TestReaderReports::shapes_data() {
     QTest::addColumn<bool>("rank");
     QTest::addColumn<QStringList>("totals"); // "name|caption|column"
     QTest::addColumn<AutoSizeRule>("autoSize");
+    QTest::addColumn<QString>("kinds"); // per column: i integer, a amount, t text
 
     QTest::newRow("all readers") << AllReadersShape() << QStringList{"部门号", "院系", "读者人数"}
                                  << 0 << false << QStringList{"lblTotal|总计:|2"}
-                                 << AutoSizeRule::WithRecords;
+                                 << AutoSizeRule::WithRecords << "tti";
     QTest::newRow("now loan") << NowLoanShape() << QStringList{"排名", "院系", "有借阅的读者人数"}
                               << 1 << true << QStringList{"lblTotal|总计:|2"}
-                              << AutoSizeRule::WithRecords;
+                              << AutoSizeRule::WithRecords << "iti";
     QTest::newRow("never loan") << NeverLoanShape()
                                 << QStringList{"排名", "院系", "从未借阅过的读者人数"} << 1 << true
-                                << QStringList{"lblTotal|总计:|2"} << AutoSizeRule::WithRecords;
+                                << QStringList{"lblTotal|总计:|2"} << AutoSizeRule::WithRecords
+                                << "iti";
     QTest::newRow("top readers") << TopReadersShape()
                                  << QStringList{"排名", "姓名", "图书证号", "班级", "小计"} << 1
                                  << true << QStringList{"lblTotal|借书总计:|4"}
-                                 << AutoSizeRule::WithRecords;
+                                 << AutoSizeRule::WithRecords << "ittti";
     QTest::newRow("top books") << TopBooksShape() << QStringList{"排名", "题名", "小计"} << 1
                                << true << QStringList{"lblTotal|借阅总次数:|2"}
-                               << AutoSizeRule::Never;
+                               << AutoSizeRule::Never << "iti";
     QTest::newRow("balance") << BalanceShape()
                              << QStringList{"图书证号", "姓名", "院系", "班级", "余额", "状态"} << 0
                              << false
                              << QStringList{"lblTotal|总计:|-1", "lblTotalMoney|欠款总额:|4"}
-                             << AutoSizeRule::WithRecords;
+                             << AutoSizeRule::WithRecords << "ttttat";
 }
 
 void TestReaderReports::shapes() {
@@ -294,6 +296,7 @@ void TestReaderReports::shapes() {
     QFETCH(bool, rank);
     QFETCH(QStringList, totals);
     QFETCH(AutoSizeRule, autoSize);
+    QFETCH(QString, kinds);
     QCOMPARE(shape.columns, headers.size());
     QCOMPARE(shape.headers, headers);
     QCOMPARE(shape.firstColumn, firstColumn);
@@ -303,6 +306,8 @@ void TestReaderReports::shapes() {
         got.append(QStringLiteral("%1|%2|%3").arg(t.labelName, t.caption).arg(t.column));
     QCOMPARE(got, totals);
     QCOMPARE(shape.autoSize, autoSize);
+    // What a workbook stores: codes and names stay text, ranks and counts are numbers.
+    QCOMPARE(ColumnKindLetters(shape), kinds);
 }
 
 void TestReaderReports::optionChecks_data() {

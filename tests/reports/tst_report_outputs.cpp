@@ -23,23 +23,50 @@
 
 namespace {
 
-QString runText(const QString& program, const QStringList& args) {
+// The program's standard output; empty, with its standard error in *error, when it fails.
+QString runText(const QString& program, const QStringList& args, QString* error = nullptr) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
+        const QString why = program + QStringLiteral(" failed: ") +
+                            QString::fromUtf8(p.readAllStandardError()) + p.errorString();
+        if (error)
+            *error = why;
+        else
+            qWarning() << why;
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QJsonObject readBack(const QString& path) {
-    return QJsonDocument::fromJson(
-               runText(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(REPORTS_TEST_DIR "/read_report_xlsx.py"), path})
-                   .toUtf8())
-        .object();
+// The workbook as openpyxl reads it into *book; otherwise why not (no file, an empty file, a
+// file openpyxl cannot read, no sheet).
+QString readBack(const QString& path, QJsonObject* book) {
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("no workbook at ") + path;
+    if (file.size() == 0)
+        return QStringLiteral("the workbook is empty: ") + path;
+    QString error;
+    const QString json =
+        runText(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(REPORTS_TEST_DIR "/read_report_xlsx.py"), path}, &error);
+    if (!error.isEmpty())
+        return error;
+    *book = QJsonDocument::fromJson(json.toUtf8()).object();
+    if (book->value(QStringLiteral("sheets")).toArray().isEmpty())
+        return QStringLiteral("nothing read back from ") + path;
+    return {};
 }
+
+// Reads the workbook at path into a new QJsonObject named book; a workbook that cannot be read
+// back fails the test with the reason (every look at book below may then assume its sheets).
+#define READ_BACK(book, path)                                                                      \
+    QJsonObject book;                                                                              \
+    do {                                                                                           \
+        const QString failed = readBack(path, &book);                                              \
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));                                            \
+    } while (false)
 
 // pdftotext's text, folded so that compatibility forms of CJK characters match (NFKC).
 QString pdfText(const QString& path) {
@@ -60,9 +87,10 @@ QJsonArray sheetCells(const QJsonObject& book, const QString& title) {
     return {};
 }
 
-// [value, type, number format, bold] of a cell, row and column from 0.
-QJsonArray cellAt(const QJsonArray& cells, int row, int col) {
-    return cells[row].toArray()[col].toArray();
+// [value, type, number format, bold] of a cell, row and column from 0; empty beyond the cells
+// read back. Const, so that [i] on it reads (an undefined value past its end) and never writes.
+const QJsonArray cellAt(const QJsonArray& cells, int row, int col) {
+    return cells.at(row).toArray().at(col).toArray();
 }
 
 // The rows whose first cell is a total's caption: caption → value.
@@ -70,10 +98,10 @@ QMap<QString, double> totalsOf(const QJsonArray& cells) {
     QMap<QString, double> totals;
     for (const QJsonValue& row : cells) {
         const QJsonArray r = row.toArray();
-        const QString first = r[0].toArray()[0].toString();
-        if (first.endsWith(QLatin1Char(':')) && r.size() > 1 &&
-            r[1].toArray()[1].toString() == QLatin1String("n"))
-            totals.insert(first, r[1].toArray()[0].toDouble());
+        const QString first = r.at(0).toArray().at(0).toString();
+        const QJsonArray value = r.at(1).toArray();
+        if (first.endsWith(QLatin1Char(':')) && value.at(1).toString() == QLatin1String("n"))
+            totals.insert(first, value.at(0).toDouble());
     }
     return totals;
 }
@@ -136,18 +164,34 @@ void TestReportOutputs::columnTypes_data() {
                              << "4";
     QTest::newRow("loan history") << QStringList{"loan-history"} << "ssssss"
                                   << "";
+    // A year of loans by month: twelve rows; the month is a number.
+    QTest::newRow("loans by month")
+        << QStringList{"loan-date", "--from", "2025-06-01", "--to", "2026-05-31"} << "nnn"
+        << "";
+    QTest::newRow("departments") << QStringList{"loan-department"} << "nsn"
+                                 << "";
+    QTest::newRow("book classes") << QStringList{"loan-book-class"} << "nsn"
+                                  << "";
+    QTest::newRow("readers with loans") << QStringList{"now-loan"} << "nsn"
+                                        << "";
+    QTest::newRow("readers who never borrowed") << QStringList{"never-loan"} << "nsn"
+                                                << "";
+    QTest::newRow("top books") << QStringList{"top-books"} << "nsn"
+                               << "";
 }
 
 void TestReportOutputs::columnTypes() {
     QFETCH(QStringList, args);
     QFETCH(QString, types);
     QFETCH(QString, amountColumn);
-    const QString path = demo.dir.filePath(QStringLiteral("types.xlsx"));
+    // A file of its own per case: a workbook left unwritten is never an earlier case's.
+    const QString path =
+        demo.dir.filePath(QStringLiteral("types %1.xlsx").arg(QTest::currentDataTag()));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
                               {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
-    const QJsonObject book = readBack(path);
+    READ_BACK(book, path);
     const QJsonArray cells = sheetCells(book, QStringLiteral("sg"));
     QVERIFY(cells.size() > 3);
     QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("freeze")].toString(),
@@ -185,7 +229,8 @@ void TestReportOutputs::leadingZerosStayText() {
                                "xlsx", "--output", path},
                               {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
-    const QJsonArray cells = sheetCells(readBack(path), QStringLiteral("sg"));
+    READ_BACK(book, path);
+    const QJsonArray cells = sheetCells(book, QStringLiteral("sg"));
     QStringList cards;
     for (int row = 1; row <= 2; ++row) {
         QCOMPARE(cellAt(cells, row, 0)[1].toString(), QStringLiteral("s"));
@@ -194,11 +239,13 @@ void TestReportOutputs::leadingZerosStayText() {
     }
     cards.sort();
     QCOMPARE(cards, (QStringList{"0012", "9787111544937"}));
-    const ToolRun all = RunTool(
-        {"report", "all-readers", "--config", db.configPath, "--format", "xlsx", "--output", path},
-        {}, DemoFixture::commandEnvironment());
+    const QString deptPath = db.dir.filePath(QStringLiteral("departments.xlsx"));
+    const ToolRun all = RunTool({"report", "all-readers", "--config", db.configPath, "--format",
+                                 "xlsx", "--output", deptPath},
+                                {}, DemoFixture::commandEnvironment());
     QCOMPARE(all.exitCode, 0);
-    const QJsonArray dept = sheetCells(readBack(path), QStringLiteral("sg"));
+    READ_BACK(deptBook, deptPath);
+    const QJsonArray dept = sheetCells(deptBook, QStringLiteral("sg"));
     QCOMPARE(cellAt(dept, 1, 0)[0].toString(), QStringLiteral("0007"));
     QCOMPARE(cellAt(dept, 1, 0)[1].toString(), QStringLiteral("s"));
 }
@@ -221,12 +268,13 @@ void TestReportOutputs::chartRanges() {
     QFETCH(QStringList, args);
     QFETCH(QString, dir);
     QFETCH(QStringList, ranges);
-    const QString path = demo.dir.filePath(QStringLiteral("chart.xlsx"));
+    const QString path =
+        demo.dir.filePath(QStringLiteral("chart %1.xlsx").arg(QTest::currentDataTag()));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
                               {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
-    const QJsonObject book = readBack(path);
+    READ_BACK(book, path);
     const QJsonArray charts = book[QStringLiteral("charts")].toArray();
     QCOMPARE(charts.size(), 1);
     QCOMPARE(charts[0][QStringLiteral("dir")].toString(), dir);
@@ -290,12 +338,14 @@ void TestReportOutputs::chartAxes() {
     QFETCH(QString, dir);
     QFETCH(QString, categories);
     QFETCH(QString, values);
-    const QString path = demo.dir.filePath(QStringLiteral("axes.xlsx"));
+    const QString path =
+        demo.dir.filePath(QStringLiteral("axes %1.xlsx").arg(QTest::currentDataTag()));
     const ToolRun r = RunTool(QStringList{"report"} + args + config() +
                                   QStringList{"--format", "xlsx", "--output", path},
                               {}, DemoFixture::commandEnvironment());
     QCOMPARE(r.exitCode, 0);
-    const QJsonArray charts = readBack(path)[QStringLiteral("charts")].toArray();
+    READ_BACK(book, path);
+    const QJsonArray charts = book[QStringLiteral("charts")].toArray();
     QCOMPARE(charts.size(), 1);
     const QJsonObject chart = charts[0].toObject();
     QCOMPARE(chart[QStringLiteral("dir")].toString(), dir);
@@ -345,7 +395,7 @@ void TestReportOutputs::pack() {
     QCOMPARE(r.exitCode, 0);
     // not on a terminal (as from cron): nothing printed when all goes well
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-    const QJsonObject book = readBack(path);
+    READ_BACK(book, path);
     QStringList titles;
     for (const QJsonValue& s : book[QStringLiteral("sheets")].toArray())
         titles.append(s[QStringLiteral("title")].toString());
@@ -400,7 +450,7 @@ void TestReportOutputs::pack() {
              QStringLiteral("统计期间: 2026-05-01 至 2026-05-31"));
     bool made = false;
     for (const QJsonValue& row : contents)
-        made = made || row.toArray()[0].toArray()[0].toString().startsWith(
+        made = made || row.toArray().at(0).toArray().at(0).toString().startsWith(
                            QStringLiteral("制表时间: 2026-06-15"));
     QVERIFY(made);
 }

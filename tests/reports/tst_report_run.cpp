@@ -218,6 +218,23 @@ void TestReportRun::formatAmount_data() {
     QTest::newRow("millions") << 1234567.891 << "1,234,567.89";
     QTest::newRow("hundreds") << 999.999 << "1,000.00";
     QTest::newRow("negative rounding to zero") << -0.001 << "0.00";
+    // Every count of integer digits up to a library's largest sums, both signs: the grouping
+    // must never put a separator in front of the first digit.
+    const QList<QPair<double, QString>> digits{{5.5, "5.50"},
+                                               {12.34, "12.34"},
+                                               {123.45, "123.45"},
+                                               {1234.56, "1,234.56"},
+                                               {12345.67, "12,345.67"},
+                                               {123456.78, "123,456.78"},
+                                               {1234567.89, "1,234,567.89"},
+                                               {12345678.9, "12,345,678.90"},
+                                               {123456789.01, "123,456,789.01"},
+                                               {1234567890.12, "1,234,567,890.12"}};
+    for (int i = 0; i < digits.size(); ++i) { // i + 1 integer digits
+        const auto& [value, text] = digits[i];
+        QTest::addRow("%d digits", i + 1) << value << text;
+        QTest::addRow("%d digits, negative", i + 1) << -value << QStringLiteral("-") + text;
+    }
 }
 
 void TestReportRun::formatAmount() {

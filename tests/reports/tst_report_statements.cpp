@@ -1,5 +1,6 @@
 // The statements of the loan reports, line by line, for their inputs.
 
+#include "ReportTestUtil.h"
 #include "core/StringHelper.h"
 #include "report/ReportRun.h"
 #include "reports/LoanBookClass.h"
@@ -243,7 +244,8 @@ void TestReportStatements::textEndsEveryLineWithCrLf() {
 }
 
 namespace {
-// A shape as one line of text: first column, ranks, totals, auto-size, designed columns.
+// A shape as one line of text: first column, ranks, totals, auto-size, designed columns and
+// the kind of each column (i integer, a amount, t text; what a workbook stores).
 QString describe(const ReportShape& s) {
     QStringList totals;
     for (const TotalSpec& t : s.totals) {
@@ -256,32 +258,40 @@ QString describe(const ReportShape& s) {
     const QString size = s.autoSize == AutoSizeRule::Never         ? "no"
                          : s.autoSize == AutoSizeRule::WithRecords ? "yes"
                                                                    : "also empty";
-    return QStringLiteral("first %1, rank %2, %3, size %4, columns %5")
+    return QStringLiteral("first %1, rank %2, %3, size %4, columns %5, kinds %6")
         .arg(s.firstColumn)
         .arg(s.rankNumbers ? "yes" : "no")
         .arg(totals.join(" + "))
         .arg(size)
-        .arg(s.columns);
+        .arg(s.columns)
+        .arg(ColumnKindLetters(s));
 }
 } // namespace
 
 void TestReportStatements::shapes_data() {
     QTest::addColumn<QString>("shape");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("date") << describe(LoanDateShape())
-                          << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
-    QTest::newRow("station") << describe(LoanStationShape())
-                             << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
-    QTest::newRow("department") << describe(LoanDepartmentShape())
-                                << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
-    QTest::newRow("book class") << describe(LoanBookClassShape())
-                                << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3";
-    QTest::newRow("history") << describe(LoanHistoryShape())
-                             << "first 0, rank no, lblTotal 总计: count, size no, columns 6";
+    // The month, weekday or hour of loans by date is a number.
+    QTest::newRow("date")
+        << describe(LoanDateShape())
+        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iii";
+    QTest::newRow("station")
+        << describe(LoanStationShape())
+        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+    QTest::newRow("department")
+        << describe(LoanDepartmentShape())
+        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+    QTest::newRow("book class")
+        << describe(LoanBookClassShape())
+        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+    // Dates, card numbers and call numbers stay text.
+    QTest::newRow("history")
+        << describe(LoanHistoryShape())
+        << "first 0, rank no, lblTotal 总计: count, size no, columns 6, kinds tttttt";
     QTest::newRow("distribution")
         << describe(LoanDistributeShape())
         << "first 0, rank no, lblTotalLoanReaders 有借阅读者总数: count + lblTotalLoanBooks "
-           "被借阅图书总数: sum 3, size also empty, columns 3";
+           "被借阅图书总数: sum 3, size also empty, columns 3, kinds ttti";
 }
 
 void TestReportStatements::shapes() {
