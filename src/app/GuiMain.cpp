@@ -6,6 +6,7 @@
 #include "gui/GuiApplication.h"
 #include "gui/GuiExport.h"
 #include "gui/GuiSkin.h"
+#include "report/StatementTask.h"
 
 int RunGui(int argc, char** argv) {
     TambrixApplication app(argc, argv);
@@ -27,6 +28,8 @@ int RunGui(int argc, char** argv) {
         mainWindow.showMaximized();
         exitCode = QApplication::exec();
     }
+    // The windows have cancelled their statements; none is left inside the driver at exit.
+    StatementTask::waitForWorkers(3000);
     SetUserReporter(nullptr);
     return exitCode;
 }

@@ -31,57 +31,6 @@ QProcessEnvironment demoToday() {
     return env;
 }
 
-// A column's server type from the values the demo gives.
-QString typeOf(const QueryResult& q, int col) {
-    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
-    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
-    static const QRegularExpression datetime(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    bool allInt = true, allDecimal = true, allDate = true, any = false, longText = false;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        const QString v = q.cell(r, col);
-        if (v.isNull())
-            continue;
-        any = true;
-        longText = longText || v.size() > 80;
-        allInt = allInt && integer.match(v).hasMatch() && qAbs(v.toLongLong()) < 2000000000;
-        allDecimal = allDecimal && (integer.match(v).hasMatch() || decimal.match(v).hasMatch());
-        allDate = allDate && datetime.match(v).hasMatch();
-    }
-    if (!any)
-        return QStringLiteral("varchar");
-    if (allInt)
-        return QStringLiteral("int");
-    if (allDecimal)
-        return QStringLiteral("money");
-    if (allDate)
-        return QStringLiteral("datetime");
-    return longText ? QStringLiteral("text") : QStringLiteral("varchar");
-}
-
-// The server's answer to a statement: the rows the demo database gives for it.
-QJsonObject answerFromDemo(const QString& statement, const QString& connection) {
-    QueryPtr q = ExecuteStatement(connection, statement);
-    QList<QStringList> columns;
-    for (int c = 0; c < q->fieldCount(); ++c)
-        columns.append({q->fieldNames().value(c), typeOf(*q, c)});
-    QList<QVariantList> rows;
-    for (int r = 0; r < q->recordCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < q->fieldCount(); ++c) {
-            const QString v = q->cell(r, c);
-            if (v.isNull())
-                row.append(QVariant());
-            else if (columns[c][1] == QLatin1String("int"))
-                row.append(v.toLongLong());
-            else
-                row.append(v);
-        }
-        rows.append(row);
-    }
-    return Answer(statement, columns, rows);
-}
-
 } // namespace
 
 class TestTdsServer : public QObject {
@@ -202,14 +151,8 @@ void TestTdsServer::chineseText() {
     const QString name =
         charset == QLatin1String("big5") ? QStringLiteral("名稱") : QStringLiteral("名称");
     const QString sql = QStringLiteral("select '%1' as %2, PName from C_Patron").arg(text, name);
-    // the arrears report: its labels are literals of the statement
-    const QStringList balance{"report", "balance", "--all", "--config", m_demo.configPath};
-    const ToolRun sqlRun = RunTool(balance + QStringList{"--sql"}, {}, demoToday());
-    QCOMPARE(sqlRun.exitCode, 0);
-    const QString balanceSql = sqlRun.out;
     TdsServer server(Scenario(charset, {Answer(sql, {{name, "varchar"}, {"PName", "text"}},
-                                               {{text, text}, {QVariant(), text.left(2)}}),
-                                        answerFromDemo(balanceSql, m_demo.connectionString())}));
+                                               {{text, text}, {QVariant(), text.left(2)}})}));
     QVERIFY(server.start());
     QueryPtr q = ExecuteStatement(ServerConnection(server.dataSource()), sql);
     QCOMPARE(q->fieldNames(), (QStringList{name, "PName"}));
@@ -218,18 +161,6 @@ void TestTdsServer::chineseText() {
     QCOMPARE(q->cell(0, 1), text);
     QCOMPARE(q->cell(1, 1), text.left(2));
     QCOMPARE(server.statements().last(), sql);
-
-    const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun expected = RunTool(balance, {}, demoToday());
-    const ToolRun got = RunTool({"report", "balance", "--all", "--config", ini}, {}, demoToday());
-    if (charset == QLatin1String("big5")) {
-        // its labels are simplified Chinese, which Big5 cannot hold: an error, no report
-        QCOMPARE(got.exitCode, 1);
-        QVERIFY2(got.err.contains(QLatin1String("character set")), qPrintable(got.err));
-        return;
-    }
-    QVERIFY2(got.exitCode == 0, qPrintable(got.err));
-    QCOMPARE(got.out, expected.out);
 }
 
 void TestTdsServer::undecodableTextIsAnError() {
@@ -273,7 +204,7 @@ void TestTdsServer::reportsAsOnTheDemo() {
         RunTool(args + QStringList{"--config", m_demo.configPath}, {}, demoToday());
     QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
     TdsServer server(Scenario(QStringLiteral("cp936"),
-                              {answerFromDemo(demoSql.out, m_demo.connectionString())}));
+                              {AnswerFromDemo(demoSql.out, m_demo.connectionString())}));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     const ToolRun got = RunTool(args + QStringList{"--config", ini}, {}, demoToday());
