@@ -23,27 +23,36 @@ namespace {
 
 // ---- the process-wide turn -----------------------------------------------------------------
 
-std::mutex g_turnMutex;
-std::condition_variable g_turnFree;
-bool g_turnTaken = false;
+// Never destroyed: a login left to end alone may give the turn back while the program ends.
+struct Turn {
+    std::mutex mutex;
+    std::condition_variable free;
+    bool taken = false;
+};
+Turn& turn() {
+    static Turn* t = new Turn;
+    return *t;
+}
 
 bool takeTurn(std::chrono::steady_clock::time_point until, const std::function<bool()>& stopped) {
-    std::unique_lock<std::mutex> lock(g_turnMutex);
-    while (g_turnTaken) {
+    Turn& t = turn();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    while (t.taken) {
         if ((stopped && stopped()) || std::chrono::steady_clock::now() >= until)
             return false;
-        g_turnFree.wait_for(lock, std::chrono::milliseconds(20));
+        t.free.wait_for(lock, std::chrono::milliseconds(20));
     }
-    g_turnTaken = true;
+    t.taken = true;
     return true;
 }
 
 void giveTurnBack() {
+    Turn& t = turn();
     {
-        std::lock_guard<std::mutex> lock(g_turnMutex);
-        g_turnTaken = false;
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.taken = false;
     }
-    g_turnFree.notify_all();
+    t.free.notify_all();
 }
 
 #ifndef _WIN32

@@ -10,6 +10,8 @@
 #include "db/ADOHelper.h"
 #include "db/DbBackend.h"
 #include "db/IniFile.h"
+#include "reports/PackCommand.h"
+#include "reports/ReportCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +121,17 @@ inline QJsonObject AnswerFromDemo(const QString& statement, const QString& conne
         rows.append(row);
     }
     return Answer(statement, columns, rows);
+}
+
+// The statement of a sheet of the statistics pack for a period, as the pack sends it.
+inline QString PackSheetStatement(const PackSheet& sheet, const QDate& from, const QDate& to) {
+    const ReportEntry* entry = FindReport(sheet.report);
+    QHash<QString, QString> given = sheet.options;
+    for (const ReportOption& o : entry->options)
+        if (o.name == QLatin1String("from") || o.name == QLatin1String("to"))
+            given.insert(o.name, (o.name == QLatin1String("from") ? from : to)
+                                     .toString(QStringLiteral("yyyy-MM-dd")));
+    return entry->job(ReportOptions(&entry->options, given)).statement();
 }
 
 // A further login the server accepts (password kTdsPassword), with what it does at the login:

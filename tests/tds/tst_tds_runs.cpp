@@ -13,8 +13,6 @@
 #include "core/StringHelper.h"
 #include "report/CardNoStatus.h"
 #include "reports/Balance.h"
-#include "reports/PackCommand.h"
-#include "reports/ReportCatalogue.h"
 
 #include <QtTest>
 
@@ -182,17 +180,8 @@ void TestTdsRuns::packLogsInOnce() {
     QVERIFY(demo.setUp());
     const QDate from(2026, 5, 1), to(2026, 5, 31);
     QList<QJsonObject> answers;
-    for (const PackSheet& sheet : PackSheets()) {
-        const ReportEntry* entry = FindReport(sheet.report);
-        QVERIFY(entry);
-        QHash<QString, QString> given = sheet.options;
-        for (const ReportOption& o : entry->options)
-            if (o.name == QLatin1String("from") || o.name == QLatin1String("to"))
-                given.insert(o.name, (o.name == QLatin1String("from") ? from : to)
-                                         .toString(QStringLiteral("yyyy-MM-dd")));
-        const QString sql = entry->job(ReportOptions(&entry->options, given)).statement();
-        answers.append(AnswerFromDemo(sql, demo.connectionString()));
-    }
+    for (const PackSheet& sheet : PackSheets())
+        answers.append(AnswerFromDemo(PackSheetStatement(sheet, from, to), demo.connectionString()));
     TdsServer server(Scenario(QStringLiteral("cp936"), answers));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());

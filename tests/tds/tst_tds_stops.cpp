@@ -97,6 +97,7 @@ private slots:
     void ctrlCWhileRowsStream_data();
     void ctrlCWhileRowsStream();
     void ctrlCOnABatchRun();
+    void stopOfThePack();
 
 private:
     TdsServer* m_server = nullptr;
@@ -314,6 +315,45 @@ void TestTdsStops::ctrlCOnABatchRun() {
     // the rows before the stop keep their outcome ("否": not held), the rest are untouched
     QCOMPARE(out.count(QStringLiteral("否")), 2);
     QCOMPARE(server.count(QStringLiteral("login")), 1);
+}
+
+void TestTdsStops::stopOfThePack() {
+    // the pack's 停止 while the server works on its first sheet and never answers the cancel:
+    // the pack ends within the bound and writes nothing
+    const QDate from(2026, 5, 1), to(2026, 5, 31);
+    const QString first = PackSheetStatement(PackSheets().front(), from, to);
+    QJsonObject a = Answer(first, {{"DispName", "varchar"}, {"Total", "int"}}, {});
+    a.insert(QStringLiteral("wait"), 30);
+    a.insert(QStringLiteral("attention"), QStringLiteral("ignore"));
+    TdsServer server(Scenario(QStringLiteral("cp936"), {a}));
+    QVERIFY(server.start());
+    SetConfigFilePath(ServerConfig(server.dir(), server.dataSource()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pack.xlsx"));
+    QueryControl control;
+    bool cancelled = false;
+    std::atomic<qint64> endedAt{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread worker([&] {
+        try {
+            WriteStatisticsPack(from, to, path, PackProgress(), &control);
+        } catch (const EQueryCancelled&) {
+            cancelled = true;
+        } catch (const ETambrixError&) {
+        }
+        endedAt.store(clock.elapsed());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(server.count("statement", first) >= 1, 15000);
+    QThread::msleep(200);
+    const qint64 stopAt = clock.elapsed();
+    control.cancel();
+    worker.join();
+    SetConfigFilePath(QString());
+    QVERIFY(cancelled);
+    QVERIFY2(endedAt.load() - stopAt <= kBoundMs,
+             qPrintable(QStringLiteral("%1 ms").arg(endedAt.load() - stopAt)));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestTdsStops)
