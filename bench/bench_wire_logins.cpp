@@ -52,11 +52,10 @@ int main(int argc, char** argv) {
     {
         DbSession session(cs);
         for (const QString& key : keys)
-            heldOnOne +=
-                session.query(JoinStatementLines(BatchLookup::HoldingsStatementLines(key)))
-                        ->recordCount() > 0
-                    ? 1
-                    : 0;
+            heldOnOne += session.query(JoinStatementLines(BatchLookup::HoldingsStatementLines(key)))
+                                     ->recordCount() > 0
+                             ? 1
+                             : 0;
     }
     const double onOne = t.nsecsElapsed() / 1e6;
 

@@ -306,9 +306,8 @@ QueryPtr BatchLookup::onWorker(const std::function<QueryPtr(QueryControl*)>& wor
 
 QueryPtr BatchLookup::openOnWorker(const QString& statement) {
     std::shared_ptr<DbSession> session = m_session;
-    return onWorker([session, statement](QueryControl* control) {
-        return session->query(statement, control);
-    });
+    return onWorker(
+        [session, statement](QueryControl* control) { return session->query(statement, control); });
 }
 
 // A key holding a NUL character matches nothing the database holds, and statement text cannot

@@ -148,6 +148,6 @@ private:
     int m_notHeld = 0;
     bool m_imported = false; // a list has been imported into the grid
     QTimer m_timer;
-    StatementTask* m_statement = nullptr;  // the row's statement while it runs
+    StatementTask* m_statement = nullptr; // the row's statement while it runs
     std::shared_ptr<DbSession> m_session; // the run's connection (shared with the worker)
 };

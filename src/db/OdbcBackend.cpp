@@ -125,7 +125,8 @@ private:
             throw EDatabaseError(
                 QStringLiteral("数据库服务器 %1 发来的数据无法读取（%2），查询没有完成")
                     .arg(m_conn.m_target.label, what) +
-                (texts.isEmpty() ? QString() : QStringLiteral("（") + texts + QStringLiteral("）")));
+                (texts.isEmpty() ? QString()
+                                 : QStringLiteral("（") + texts + QStringLiteral("）")));
         }
 
         // The statement's own cancel, on this thread: the server answers it (normally at once),
@@ -183,9 +184,9 @@ private:
         StatementHandle stmt(m_handles.dbc);
         if (stmt.get() == SQL_NULL_HSTMT) {
             m_usable = false;
-            throw EConnectionLost(DiagnosticsMessage(
-                DiagCause::Lost, ReadDiagnostics(SQL_HANDLE_DBC, m_handles.dbc), m_target.label,
-                m_target.password));
+            throw EConnectionLost(DiagnosticsMessage(DiagCause::Lost,
+                                                     ReadDiagnostics(SQL_HANDLE_DBC, m_handles.dbc),
+                                                     m_target.label, m_target.password));
         }
         // The driver's own deadline: it sends the server a cancel when nothing has come for
         // that long, on the thread that waits (ours cuts the connection should that go

@@ -51,7 +51,8 @@ QString messageText(const char* bytes) {
 // driver left unfilled replaced by "?".
 QString cleanText(QString text) {
     static const QRegularExpression prefix(QStringLiteral("^(\\[[^\\]]*\\])+"));
-    static const QRegularExpression quoted(QStringLiteral("'%[-+ #0]*[0-9*]*(\\.[0-9*]+)?[a-zA-Z]'"));
+    static const QRegularExpression quoted(
+        QStringLiteral("'%[-+ #0]*[0-9*]*(\\.[0-9*]+)?[a-zA-Z]'"));
     static const QRegularExpression bare(QStringLiteral("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?[sdiuxXc]"));
     text.remove(prefix);
     text.replace(quoted, QStringLiteral("?"));
@@ -191,8 +192,8 @@ QString DriverTexts(const QList<DiagRecord>& records, const QString& password) {
     for (const DiagRecord& r : records) {
         if (!says(r))
             continue;
-        const QString text = r.library ? r.text + QStringLiteral("，SQLSTATE ") + r.state
-                                       : serverText(r);
+        const QString text =
+            r.library ? r.text + QStringLiteral("，SQLSTATE ") + r.state : serverText(r);
         if (!parts.contains(text))
             parts.append(text);
     }
@@ -237,8 +238,9 @@ QString DiagnosticsMessage(DiagCause cause, const QList<DiagRecord>& records, co
     for (const DiagRecord& r : records)
         if (state.isEmpty() && !r.state.isEmpty())
             state = r.state;
-    const QString detail = !texts.isEmpty()    ? texts
-                           : !state.isEmpty() ? QStringLiteral("驱动没有给出原因，SQLSTATE ") + state
-                                              : QStringLiteral("驱动没有给出原因");
+    const QString detail = !texts.isEmpty() ? texts
+                           : !state.isEmpty()
+                               ? QStringLiteral("驱动没有给出原因，SQLSTATE ") + state
+                               : QStringLiteral("驱动没有给出原因");
     return lead.arg(label) + QStringLiteral("（") + detail + QStringLiteral("）");
 }

@@ -130,8 +130,8 @@ QByteArrayView cellOf(Column& col, char* value, SQLLEN n, ServerText& text) {
     case Kind::Timestamp: {
         SQL_TIMESTAMP_STRUCT t;
         std::memcpy(&t, value, sizeof t);
-        return QByteArrayView(col.scratch, TimestampChars(t.year, t.month, t.day, t.hour,
-                                                          t.minute, t.second, col.scratch));
+        return QByteArrayView(col.scratch, TimestampChars(t.year, t.month, t.day, t.hour, t.minute,
+                                                          t.second, col.scratch));
     }
     case Kind::Date: {
         SQL_DATE_STRUCT d;
@@ -209,16 +209,16 @@ void fetchBound(SQLHSTMT stmt, std::vector<Column>& cols, ServerText& text, RowS
     const Bindings bindings(stmt);
     control.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
                                  reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0));
-    control.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                 reinterpret_cast<SQLPOINTER>(kBlockRows), 0));
+    control.check(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0));
     control.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
     control.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
     for (size_t c = 0; c < cols.size(); ++c) {
         Column& col = cols[c];
         col.data.assign(static_cast<size_t>(col.width) * kBlockRows, '\0');
         col.ind.assign(kBlockRows, 0);
-        control.check(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), col.cType,
-                                 col.data.data(), col.width, col.ind.data()));
+        control.check(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), col.cType, col.data.data(),
+                                 col.width, col.ind.data()));
     }
     std::vector<QByteArrayView> cells(cols.size());
     int rows = 0;
@@ -264,8 +264,7 @@ bool readCharacters(SQLHSTMT stmt, SQLUSMALLINT c, Column& col, SQLLEN* size,
         if (col.data.size() < static_cast<size_t>(have + kChunk + 1))
             col.data.resize(static_cast<size_t>(have + kChunk + 1));
         SQLLEN ind = 0;
-        const SQLRETURN rc =
-            SQLGetData(stmt, c, SQL_C_CHAR, col.data.data() + have, kChunk, &ind);
+        const SQLRETURN rc = SQLGetData(stmt, c, SQL_C_CHAR, col.data.data() + have, kChunk, &ind);
         if (rc == SQL_NO_DATA)
             break;
         control.check(rc);
@@ -304,8 +303,8 @@ void fetchByValue(SQLHSTMT stmt, std::vector<Column>& cols, ServerText& text, Ro
             } else {
                 col.data.resize(static_cast<size_t>(widthOf(col.kind, 0)));
                 SQLLEN ind = 0;
-                control.check(
-                    SQLGetData(stmt, number, col.cType, col.data.data(), widthOf(col.kind, 0), &ind));
+                control.check(SQLGetData(stmt, number, col.cType, col.data.data(),
+                                         widthOf(col.kind, 0), &ind));
                 if (ind == SQL_NULL_DATA) {
                     cells[c] = QByteArrayView();
                     continue;

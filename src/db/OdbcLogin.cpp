@@ -36,8 +36,8 @@ struct Login {
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLRETURN rc = SQL_ERROR;
     QList<DiagRecord> records;
-    std::string odbc;                // narrow: an ASCII connection string
-    std::u16string wide;             // wide: one with other characters
+    std::string odbc;                 // narrow: an ASCII connection string
+    std::u16string wide;              // wide: one with other characters
     std::function<void()> afterwards; // for a login given up: gives the socket turn back
 };
 
@@ -53,8 +53,8 @@ void runLogin(const std::shared_ptr<Login>& login) {
                                SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)
             : SQLDriverConnectW(
                   login->dbc, nullptr,
-                  reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(login->wide.c_str())),
-                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+                  reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(login->wide.c_str())), SQL_NTS,
+                  nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     QList<DiagRecord> records;
     if (failed(rc))
         records = ReadDiagnostics(SQL_HANDLE_DBC, login->dbc);
@@ -126,8 +126,7 @@ OdbcHandles LogIn(const OdbcTarget& target, QueryControl* control) {
         login->odbc = target.odbc.toStdString();
     if (failed(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &login->env)))
         throw EDatabaseError(QStringLiteral("无法创建 ODBC 环境"));
-    SQLSetEnvAttr(login->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                  0);
+    SQLSetEnvAttr(login->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (failed(SQLAllocHandle(SQL_HANDLE_DBC, login->env, &login->dbc))) {
         FreeOdbcHandles(login->env, SQL_NULL_HDBC, false);
         throw EDatabaseError(QStringLiteral("无法创建 ODBC 连接"));

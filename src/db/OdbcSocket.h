@@ -1,10 +1,11 @@
 #pragma once
 // The TCP socket a login opens to the server, known exactly, so that the program can cut that
 // connection (and no other) when the server does not answer, ask when it last heard from the
-// server, and tell a connection the server closed or reset from one the driver gave up. The driver does not hand out its socket: a login looks for the one socket that
-// appears in the process while it logs in. One login at a time looks (the process-wide turn,
-// held only until the socket has appeared, normally a few milliseconds), so that two logins
-// made at once never take each other's socket.
+// server, and tell a connection the server closed or reset from one the driver gave up. The driver
+// does not hand out its socket: a login looks for the one socket that appears in the process while
+// it logs in. One login at a time looks (the process-wide turn, held only until the socket has
+// appeared, normally a few milliseconds), so that two logins made at once never take each other's
+// socket.
 //
 // On systems without these calls (Windows) no socket is found; the cuts then do nothing.
 

@@ -15,10 +15,10 @@ QByteArray codecOf(const QString& charset) {
         const char* sybase;
         const char* codec;
     } kSets[] = {
-        {"big5", "Big5"},      {"cp950", "Big5"},         {"cp936", "GBK"},
-        {"eucgb", "GB2312"},   {"iso_1", "ISO-8859-1"},   {"cp1252", "windows-1252"},
-        {"cp850", "IBM850"},   {"sjis", "Shift_JIS"},     {"eucjis", "EUC-JP"},
-        {"eucksc", "EUC-KR"},  {"cp949", "windows-949"},  {"iso88592", "ISO-8859-2"},
+        {"big5", "Big5"},           {"cp950", "Big5"},        {"cp936", "GBK"},
+        {"eucgb", "GB2312"},        {"iso_1", "ISO-8859-1"},  {"cp1252", "windows-1252"},
+        {"cp850", "IBM850"},        {"sjis", "Shift_JIS"},    {"eucjis", "EUC-JP"},
+        {"eucksc", "EUC-KR"},       {"cp949", "windows-949"}, {"iso88592", "ISO-8859-2"},
         {"cp1251", "windows-1251"}, {"koi8", "KOI8-R"},
     };
     for (const auto& s : kSets)

@@ -275,11 +275,10 @@ private:
                 if (!stmt->get()) // only blanks or comments were left
                     break;
                 if (!sqlite3_stmt_readonly(stmt->get()))
-                    throw EDatabaseError(
-                        QStringLiteral("语句会修改图书馆数据库，而它只供读取：%1")
-                            .arg(QString::fromUtf8(sqlite3_sql(stmt->get()))
-                                     .simplified()
-                                     .left(200)));
+                    throw EDatabaseError(QStringLiteral("语句会修改图书馆数据库，而它只供读取：%1")
+                                             .arg(QString::fromUtf8(sqlite3_sql(stmt->get()))
+                                                      .simplified()
+                                                      .left(200)));
                 prepared.push_back({std::move(stmt), part.rowLimit});
             }
         }

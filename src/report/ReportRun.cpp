@@ -159,14 +159,14 @@ bool ReportRun::start(const ReportJob& job) {
     const QMap<int, QString> pendingBefore = m_pendingHeaders;
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
-    startOpen([job](DbSession& session,
-                    QueryControl* control) { return OpenJob(job, session, control); },
-              [this, job](QueryPtr result, std::exception_ptr error) {
-                  if (error)
-                      std::rethrow_exception(error);
-                  setShown(job);
-                  show(*result);
-              });
+    startOpen(
+        [job](DbSession& session, QueryControl* control) { return OpenJob(job, session, control); },
+        [this, job](QueryPtr result, std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            setShown(job);
+            show(*result);
+        });
     // A stopped run puts back the headers it wrote.
     m_restoreHeaders = !job.headers.isEmpty();
     m_headersBefore = before;
@@ -175,9 +175,11 @@ bool ReportRun::start(const ReportJob& job) {
 }
 
 bool ReportRun::startQuery(const QString& statement, QueryDone done) {
-    return startOpen([statement](DbSession& session,
-                                 QueryControl* control) { return session.query(statement, control); },
-                     std::move(done));
+    return startOpen(
+        [statement](DbSession& session, QueryControl* control) {
+            return session.query(statement, control);
+        },
+        std::move(done));
 }
 
 bool ReportRun::startOpen(const Open& open, QueryDone done) {

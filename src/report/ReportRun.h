@@ -77,9 +77,9 @@ struct ReportShape {
 // statement (the arrears' Chinese status labels on a big5 server): the statement with that
 // column left as the codes, and the label of each code, which the program writes itself.
 struct CodeLabels {
-    QStringList lines;                                  // empty: the job has no such form
-    int field = -1;                                     // the result field that holds the codes
-    std::function<QByteArray(QByteArrayView)> label;    // a code's text -> the label, UTF-8
+    QStringList lines;                               // empty: the job has no such form
+    int field = -1;                                  // the result field that holds the codes
+    std::function<QByteArray(QByteArrayView)> label; // a code's text -> the label, UTF-8
 };
 
 // One run: headers to write before the open (empty: leave row 0) and the statement lines.

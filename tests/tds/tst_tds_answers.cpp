@@ -32,7 +32,8 @@ bool chineseFirst(const QString& m) {
 }
 
 bool saysNothing(const QString& m) {
-    static const QRegularExpression placeholder(QStringLiteral("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?[sd]"));
+    static const QRegularExpression placeholder(
+        QStringLiteral("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?[sd]"));
     return m.contains(QLatin1String("Unknown error")) || m.contains(placeholder);
 }
 

@@ -47,7 +47,7 @@ const QList<QVariantList> kReaders{
 };
 
 QList<QStringList> balanceColumns(const QString& status) {
-    return {{"CardNo", "varchar"}, {"PName", "varchar"}, {"DispName", "varchar"},
+    return {{"CardNo", "varchar"}, {"PName", "varchar"},  {"DispName", "varchar"},
             {"Addr", "varchar"},   {"pBalance", "money"}, {"Status", status}};
 }
 
@@ -57,14 +57,15 @@ QList<QJsonObject> balanceAnswers(const QString& filterLine, const QList<QVarian
     QList<QVariantList> labelled, coded;
     for (const QVariantList& r : readers) {
         const QByteArray label = StatusLabelOfCode(QByteArray::number(r[5].toInt()));
-        labelled.append(r.mid(0, 5) + QVariantList{label.isEmpty() ? QVariant()
-                                                                   : QVariant(QString::fromUtf8(label))});
+        labelled.append(r.mid(0, 5) + QVariantList{label.isEmpty()
+                                                       ? QVariant()
+                                                       : QVariant(QString::fromUtf8(label))});
         coded.append(r);
     }
-    return {Answer(JoinStatementLines(BalanceStatement(filterLine)), balanceColumns("varchar"),
-                   labelled),
-            Answer(JoinStatementLines(BalanceCodeStatement(filterLine)), balanceColumns("int"),
-                   coded)};
+    return {
+        Answer(JoinStatementLines(BalanceStatement(filterLine)), balanceColumns("varchar"),
+               labelled),
+        Answer(JoinStatementLines(BalanceCodeStatement(filterLine)), balanceColumns("int"), coded)};
 }
 
 QProcessEnvironment demoToday() {
@@ -181,14 +182,15 @@ void TestTdsRuns::packLogsInOnce() {
     const QDate from(2026, 5, 1), to(2026, 5, 31);
     QList<QJsonObject> answers;
     for (const PackSheet& sheet : PackSheets())
-        answers.append(AnswerFromDemo(PackSheetStatement(sheet, from, to), demo.connectionString()));
+        answers.append(
+            AnswerFromDemo(PackSheetStatement(sheet, from, to), demo.connectionString()));
     TdsServer server(Scenario(QStringLiteral("cp936"), answers));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     const QString pack = m_dir.filePath(QStringLiteral("pack.xlsx"));
-    const ToolRun r = RunTool({"pack", "--from", "2026-05-01", "--to", "2026-05-31", "--output",
-                               pack, "--config", ini},
-                              {}, demoToday());
+    const ToolRun r = RunTool(
+        {"pack", "--from", "2026-05-01", "--to", "2026-05-31", "--output", pack, "--config", ini},
+        {}, demoToday());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY(QFile::exists(pack));
     QCOMPARE(server.count("login"), 1);
@@ -215,8 +217,8 @@ void TestTdsRuns::arrearsOnEveryCharacterSet() {
     // as a utf8 server gives it, with its own labels
     TdsServer reference(Scenario(QStringLiteral("utf8"), balanceAnswers(filter, readers)));
     QVERIFY(reference.start());
-    const ToolRun expected =
-        RunTool(report + QStringList{"--config", ServerConfig(reference.dir(), reference.dataSource())});
+    const ToolRun expected = RunTool(
+        report + QStringList{"--config", ServerConfig(reference.dir(), reference.dataSource())});
     QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
     QVERIFY(expected.out.contains(QStringLiteral(" 挂失 & 失效 ")));
 

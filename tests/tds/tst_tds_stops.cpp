@@ -134,7 +134,8 @@ void TestTdsStops::stopEndsWithinTheBound_data() {
         for (int delay : {50, 400}) {
             QTest::addRow("session settings, cancel %s, %d ms", qPrintable(mode), delay)
                 << QStringLiteral("session_") + mode << QStringList{"select 1"} << received
-                << QStringLiteral("set datefirst 7\r\nset dateformat ymd\r\nset rowcount 0\r\n") << delay << 0;
+                << QStringLiteral("set datefirst 7\r\nset dateformat ymd\r\nset rowcount 0\r\n")
+                << delay << 0;
             QTest::addRow("character set question, cancel %s, %d ms", qPrintable(mode), delay)
                 << QStringLiteral("charset_") + mode << QStringList{"select 1"} << received
                 << QStringLiteral("select @@client_csname") << delay << 0;
@@ -239,8 +240,8 @@ void TestTdsStops::ctrlCWhileRowsStream_data() {
 
 void TestTdsStops::ctrlCWhileRowsStream() {
     QFETCH(int, delayMs);
-    const QStringList report{"report",      "loan-history", "--from", "2026-05-01", "--to",
-                             "2026-05-31", "--format",     "csv"};
+    const QStringList report{"report", "loan-history", "--from",   "2026-05-01",
+                             "--to",   "2026-05-31",   "--format", "csv"};
     const ToolRun text = RunTool(report + QStringList{"--sql"});
     QCOMPARE(text.exitCode, 0);
     const QString sql = text.out;
@@ -281,9 +282,8 @@ void TestTdsStops::ctrlCOnABatchRun() {
     keys[3] = held;
     QList<QJsonObject> answers;
     for (const QString& key : keys.mid(1)) {
-        QJsonObject a =
-            Answer(JoinStatementLines(BatchLookup::HoldingsStatementLines(key)), {{"F01x", "varchar"}},
-                   {});
+        QJsonObject a = Answer(JoinStatementLines(BatchLookup::HoldingsStatementLines(key)),
+                               {{"F01x", "varchar"}}, {});
         if (key == held) {
             a.insert(QStringLiteral("wait"), 30);
             a.insert(QStringLiteral("attention"), QStringLiteral("ignore"));

@@ -67,8 +67,8 @@ void TestTdsWindows::initTestCase() {
         keys << QStringLiteral("978711100000%1").arg(i);
     m_held = keys[3];
     QList<QJsonObject> answers{
-        ignoring(LoanHistoryStream(LoanHistoryJob(LoanEvent::Loan, kFrom, kTo).statement(),
-                                   1000000)),
+        ignoring(
+            LoanHistoryStream(LoanHistoryJob(LoanEvent::Loan, kFrom, kTo).statement(), 1000000)),
         endless(LoanStationJob(LoanEvent::Loan, kFrom, kTo).statement())};
     for (const QString& key : keys) {
         const QString sql = JoinStatementLines(BatchLookup::HoldingsStatementLines(key));
@@ -153,7 +153,8 @@ void TestTdsWindows::closingWhileRowsStream() {
         closeMdiChild(history);
     }
     QVERIFY(history.isNull());
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed()))); // closing waits for none
+    QVERIFY2(t.elapsed() < 1000,
+             qPrintable(QString::number(t.elapsed()))); // closing waits for none
     QTRY_COMPARE_WITH_TIMEOUT(StatementTask::runningWorkers(), 0, int(kBoundMs));
     QVERIFY2(t.elapsed() <= kBoundMs, qPrintable(QString::number(t.elapsed())));
     QTest::qWait(50); // nothing comes back to the windows that are gone
