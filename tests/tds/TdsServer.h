@@ -134,6 +134,16 @@ inline QString PackSheetStatement(const PackSheet& sheet, const QDate& from, con
     return entry->job(ReportOptions(&entry->options, given)).statement();
 }
 
+// The message a statement fails with ("" when it does not fail).
+inline QString FailureOf(const QString& connectionString, const QString& sql) {
+    try {
+        ExecuteStatement(connectionString, sql);
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
 // A further login the server accepts (password kTdsPassword), with what it does at the login:
 // stall "login" or "after_login", or a delay before acknowledging it.
 inline QJsonObject Account(const QString& user, const QString& stall = QString(),

@@ -17,15 +17,6 @@ namespace {
 
 const QStringList kReport{"report", "loan-history", "--from", "2026-05-01", "--to", "2026-05-31"};
 
-QString failure(const QString& cs, const QString& sql) {
-    try {
-        ExecuteStatement(cs, sql);
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // The first character is Chinese: the cause comes first, in the librarian's language.
 bool chineseFirst(const QString& m) {
     return !m.isEmpty() && m.front().unicode() >= 0x4e00 && m.front().unicode() <= 0x9fff;
@@ -35,6 +26,22 @@ bool saysNothing(const QString& m) {
     static const QRegularExpression placeholder(
         QStringLiteral("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?[sd]"));
     return m.contains(QLatin1String("Unknown error")) || m.contains(placeholder);
+}
+
+// The loan history answered with `rows` rows (the stream's block repeated), broken as kind says
+// after `after` of them.
+QJsonObject broken(const QString& sql, const QString& kind, int rows, int after) {
+    QJsonObject a = LoanHistoryStream(sql, 0);
+    a.remove(QStringLiteral("generate"));
+    const QJsonArray block = a.value(QStringLiteral("rows")).toArray();
+    QJsonArray all;
+    for (int i = 0; i < rows; ++i)
+        all.append(block[i % block.size()]);
+    a.insert(QStringLiteral("rows"), all);
+    if (!kind.isEmpty())
+        a.insert(QStringLiteral("break"), kind);
+    a.insert(QStringLiteral("break_after"), after);
+    return a;
 }
 
 } // namespace
@@ -86,13 +93,9 @@ void TestTdsAnswers::brokenAnswerFails_data() {
 void TestTdsAnswers::brokenAnswerFails() {
     QFETCH(QString, kind);
     QFETCH(QString, says);
-    QJsonObject a = LoanHistoryStream(m_sql, 0);
-    a.remove(QStringLiteral("generate"));
-    a.insert(QStringLiteral("break"), kind);
-    a.insert(QStringLiteral("break_after"), 20);
-    TdsServer server(Scenario(QStringLiteral("cp936"), {a}));
+    TdsServer server(Scenario(QStringLiteral("cp936"), {broken(m_sql, kind, 64, 20)}));
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource(), kTdsPassword, 10, 3), m_sql);
+    const QString m = FailureOf(ServerConnection(server.dataSource(), kTdsPassword, 10, 3), m_sql);
     QVERIFY2(!m.isEmpty(), "a broken answer must not pass for a result");
     QVERIFY2(m.contains(QRegularExpression(says)), qPrintable(m));
     QVERIFY2(chineseFirst(m), qPrintable(m));
@@ -117,16 +120,7 @@ void TestTdsAnswers::brokenAnswerWritesNothing() {
     // 5,000 rows, broken after 2,500: once half of them passed for the whole (exit 0)
     QFETCH(QString, kind);
     QFETCH(QString, format);
-    QJsonObject a = LoanHistoryStream(m_sql, 0);
-    a.remove(QStringLiteral("generate"));
-    QJsonArray rows;
-    const QJsonArray block = a.value(QStringLiteral("rows")).toArray();
-    for (int i = 0; i < 5000; ++i)
-        rows.append(block[i % block.size()]);
-    a.insert(QStringLiteral("rows"), rows);
-    a.insert(QStringLiteral("break"), kind);
-    a.insert(QStringLiteral("break_after"), 2500);
-    TdsServer server(Scenario(QStringLiteral("cp936"), {a}));
+    TdsServer server(Scenario(QStringLiteral("cp936"), {broken(m_sql, kind, 5000, 2500)}));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     QTemporaryDir out;
@@ -144,12 +138,10 @@ void TestTdsAnswers::brokenAnswerWritesNothing() {
 void TestTdsAnswers::laterErrorFailsAfterAllRows() {
     // every row came, then the server failed the statement (an overflow): the whole statement
     // failed, and says so with the server's number
-    QJsonObject a = LoanHistoryStream(m_sql, 0);
-    a.remove(QStringLiteral("generate"));
-    a.insert(QStringLiteral("break"), QStringLiteral("error_after_rows"));
-    TdsServer server(Scenario(QStringLiteral("cp936"), {a}));
+    TdsServer server(Scenario(QStringLiteral("cp936"),
+                              {broken(m_sql, QStringLiteral("error_after_rows"), 64, 0)}));
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource()), m_sql);
+    const QString m = FailureOf(ServerConnection(server.dataSource()), m_sql);
     QVERIFY2(m.contains(QStringLiteral("Arithmetic overflow")), qPrintable(m));
     QVERIFY2(m.contains(QStringLiteral("服务器消息 3606")), qPrintable(m));
 }

@@ -68,12 +68,6 @@ QList<QJsonObject> balanceAnswers(const QString& filterLine, const QList<QVarian
         Answer(JoinStatementLines(BalanceCodeStatement(filterLine)), balanceColumns("int"), coded)};
 }
 
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    return env;
-}
-
 } // namespace
 
 class TestTdsRuns : public QObject {
@@ -90,6 +84,9 @@ private slots:
 
 private:
     QString workbook(const QStringList& keys);
+    // `batch isbn` over the keys against a server holding every third of them, which resets
+    // each connection at its statement dropAfter + 1 (never when 0).
+    ToolRun batch(TdsServer*& server, const QStringList& keys, int dropAfter = 0);
     QTemporaryDir m_dir;
     int m_workbooks = 0;
 };
@@ -104,12 +101,23 @@ QString TestTdsRuns::workbook(const QStringList& column) {
                             QStringList{QStringLiteral("ISBN")} + column);
 }
 
+ToolRun TestTdsRuns::batch(TdsServer*& server, const QStringList& column, int dropAfter) {
+    QJsonObject s = Scenario(QStringLiteral("cp936"), holdingsAnswers(column));
+    if (dropAfter > 0)
+        s.insert(QStringLiteral("drop_after"), dropAfter);
+    server = new TdsServer(s);
+    if (!server->start())
+        return ToolRun();
+    const QString ini = ServerConfig(server->dir(), server->dataSource());
+    return RunTool({"batch", "isbn", "--input", workbook(column), "--config", ini});
+}
+
 void TestTdsRuns::batchRunLogsInOnce() {
     const QStringList column = keys(300);
-    TdsServer server(Scenario(QStringLiteral("cp936"), holdingsAnswers(column)));
-    QVERIFY(server.start());
-    const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun r = RunTool({"batch", "isbn", "--input", workbook(column), "--config", ini});
+    TdsServer* s = nullptr;
+    const ToolRun r = batch(s, column);
+    const std::unique_ptr<TdsServer> owner(s);
+    TdsServer& server = *s;
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(QStringLiteral("已馆藏: 100")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("未馆藏: 200")), qPrintable(r.out));
@@ -124,12 +132,10 @@ void TestTdsRuns::batchRunLogsInAgainWhenTheConnectionIsLost() {
     // the server resets every connection at its 40th statement: the run logs in again and
     // sends that key's statement once more
     const QStringList column = keys(100);
-    QJsonObject s = Scenario(QStringLiteral("cp936"), holdingsAnswers(column));
-    s.insert(QStringLiteral("drop_after"), 39);
-    TdsServer server(s);
-    QVERIFY(server.start());
-    const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun r = RunTool({"batch", "isbn", "--input", workbook(column), "--config", ini});
+    TdsServer* s = nullptr;
+    const ToolRun r = batch(s, column, 39);
+    const std::unique_ptr<TdsServer> owner(s);
+    TdsServer& server = *s;
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(QStringLiteral("已馆藏: 34")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("未馆藏: 66")), qPrintable(r.out));
@@ -143,13 +149,10 @@ void TestTdsRuns::batchRunLogsInAgainWhenTheConnectionIsLost() {
 void TestTdsRuns::lossOnANewConnectionFailsTheRun() {
     // every connection is reset at the first key (after the driver's own question and the
     // session's two): logging in again would only meet the same
-    const QStringList column = keys(5);
-    QJsonObject s = Scenario(QStringLiteral("cp936"), holdingsAnswers(column));
-    s.insert(QStringLiteral("drop_after"), 3);
-    TdsServer server(s);
-    QVERIFY(server.start());
-    const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun r = RunTool({"batch", "isbn", "--input", workbook(column), "--config", ini});
+    TdsServer* s = nullptr;
+    const ToolRun r = batch(s, keys(5), 3);
+    const std::unique_ptr<TdsServer> owner(s);
+    TdsServer& server = *s;
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("连接中断")), qPrintable(r.err));
     QCOMPARE(server.count("login"), 1);
@@ -190,7 +193,7 @@ void TestTdsRuns::packLogsInOnce() {
     const QString pack = m_dir.filePath(QStringLiteral("pack.xlsx"));
     const ToolRun r = RunTool(
         {"pack", "--from", "2026-05-01", "--to", "2026-05-31", "--output", pack, "--config", ini},
-        {}, demoToday());
+        {}, DemoFixture::todayEnvironment());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY(QFile::exists(pack));
     QCOMPARE(server.count("login"), 1);

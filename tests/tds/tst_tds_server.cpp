@@ -14,24 +14,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-namespace {
-
-QString failure(const QString& cs, const QString& sql) {
-    try {
-        ExecuteStatement(cs, sql);
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QString();
-}
-
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    return env;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestTdsServer : public QObject {
     Q_OBJECT
@@ -170,7 +153,7 @@ void TestTdsServer::undecodableTextIsAnError() {
     s.insert(QStringLiteral("encoding"), QStringLiteral("gb18030"));
     TdsServer server(s);
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource()), sql);
+    const QString m = FailureOf(ServerConnection(server.dataSource()), sql);
     QVERIFY2(m.contains(QStringLiteral("字符集")), qPrintable(m));
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     const ToolRun r = RunTool({"sql", "--config", ini, "--statement", sql});
@@ -197,17 +180,18 @@ void TestTdsServer::reportsAsOnTheDemo() {
     // The server gives the rows the demo database gives for the same statement: the program
     // shows the same grid and totals.
     QFETCH(QStringList, args);
-    const ToolRun demoSql =
-        RunTool(args + QStringList{"--config", m_demo.configPath, "--sql"}, {}, demoToday());
+    const ToolRun demoSql = RunTool(args + QStringList{"--config", m_demo.configPath, "--sql"}, {},
+                                    DemoFixture::todayEnvironment());
     QVERIFY2(demoSql.exitCode == 0, qPrintable(demoSql.err));
-    const ToolRun expected =
-        RunTool(args + QStringList{"--config", m_demo.configPath}, {}, demoToday());
+    const ToolRun expected = RunTool(args + QStringList{"--config", m_demo.configPath}, {},
+                                     DemoFixture::todayEnvironment());
     QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
     TdsServer server(Scenario(QStringLiteral("cp936"),
                               {AnswerFromDemo(demoSql.out, m_demo.connectionString())}));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun got = RunTool(args + QStringList{"--config", ini}, {}, demoToday());
+    const ToolRun got =
+        RunTool(args + QStringList{"--config", ini}, {}, DemoFixture::todayEnvironment());
     QVERIFY2(got.exitCode == 0, qPrintable(got.err));
     QCOMPARE(got.out, expected.out);
     QVERIFY(expected.out.count(QLatin1Char('\n')) > 2);
@@ -306,7 +290,7 @@ void TestTdsServer::nonAsciiPasswordOfAnOlderFileSaysWhyItFails() {
     s.insert(QStringLiteral("password"), password);
     TdsServer server(s);
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource(), password), "select 1");
+    const QString m = FailureOf(ServerConnection(server.dataSource(), password), "select 1");
     QVERIFY2(m.contains(QStringLiteral("Login failed")), qPrintable(m));
     QVERIFY2(m.contains(QStringLiteral("非 ASCII")), qPrintable(m));
     QVERIFY(!m.contains(password));
@@ -318,7 +302,7 @@ void TestTdsServer::wrongPassword() {
     QElapsedTimer t;
     t.start();
     const QString wrong = QStringLiteral("Not-the-password");
-    const QString m = failure(ServerConnection(server.dataSource(), wrong), "select 1");
+    const QString m = FailureOf(ServerConnection(server.dataSource(), wrong), "select 1");
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(m.contains(QStringLiteral("Login failed")), qPrintable(m));
     QVERIFY2(m.contains(server.dataSource()), qPrintable(m));
@@ -354,7 +338,7 @@ void TestTdsServer::refusedStatementNamesItsNumber() {
                  QJsonArray{229, 14, QStringLiteral("SELECT permission denied."), 2});
     TdsServer server(Scenario(QStringLiteral("cp936"), {secret, staff}));
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource()), sql);
+    const QString m = FailureOf(ServerConnection(server.dataSource()), sql);
     QVERIFY2(m.contains(text), qPrintable(m));
     QVERIFY2(m.contains(numbers), qPrintable(m));
 }
@@ -366,7 +350,7 @@ void TestTdsServer::connectionClosedMidResult() {
     QVERIFY(server.start());
     QElapsedTimer t;
     t.start();
-    const QString m = failure(ServerConnection(server.dataSource()), "select Id from C_Loan");
+    const QString m = FailureOf(ServerConnection(server.dataSource()), "select Id from C_Loan");
     QVERIFY2(!m.isEmpty(), "a broken result must not pass for a result");
     QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
 }
@@ -392,7 +376,7 @@ void TestTdsServer::serverEntryOfFreetdsConf() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     // a name without an entry is a host name, as before
     const QString m =
-        failure(ServerConnection(QStringLiteral("no-such-host.invalid"), kTdsPassword, 5), sql);
+        FailureOf(ServerConnection(QStringLiteral("no-such-host.invalid"), kTdsPassword, 5), sql);
     QVERIFY2(m.contains(QStringLiteral("no-such-host.invalid:5000")), qPrintable(m));
     qunsetenv("FREETDSCONF");
 }

@@ -85,6 +85,20 @@ enum class Moment {
     Beforehand // before the statement is started
 };
 
+// Ctrl-C to a running program: the milliseconds until it ended (-1: it did not end within 15 s,
+// and was killed).
+qint64 interrupt(QProcess& p) {
+    QElapsedTimer t;
+    t.start();
+    if (::kill(static_cast<pid_t>(p.processId()), SIGINT) != 0)
+        return -1;
+    if (p.waitForFinished(15000))
+        return t.elapsed();
+    p.kill();
+    p.waitForFinished(3000);
+    return -1;
+}
+
 } // namespace
 
 class TestTdsStops : public QObject {
@@ -256,14 +270,8 @@ void TestTdsStops::ctrlCWhileRowsStream() {
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(server.count("statement", sql) >= 1, 15000);
     QThread::msleep(static_cast<unsigned long>(delayMs));
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
-    const bool ended = p.waitForFinished(15000);
-    const qint64 took = t.elapsed();
-    if (!ended)
-        p.kill();
-    QVERIFY2(ended && took <= kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    const qint64 took = interrupt(p);
+    QVERIFY2(took >= 0 && took <= kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     if (p.exitCode() == 0) // the rows were all in before Ctrl-C: then the file is whole
@@ -302,14 +310,8 @@ void TestTdsStops::ctrlCOnABatchRun() {
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(server.statements().join(QString()).contains(held), 15000);
     QThread::msleep(200);
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
-    const bool ended = p.waitForFinished(15000);
-    const qint64 took = t.elapsed();
-    if (!ended)
-        p.kill();
-    QVERIFY2(ended && took <= kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    const qint64 took = interrupt(p);
+    QVERIFY2(took >= 0 && took <= kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
     QCOMPARE(p.exitCode(), 1);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     // the rows before the stop keep their outcome ("否": not held), the rest are untouched
