@@ -42,8 +42,7 @@ private:
 class StatementHandle {
 public:
     explicit StatementHandle(SQLHDBC dbc) {
-        m_rc = SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt);
-        if (failed(m_rc))
+        if (failed(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt)))
             m_stmt = SQL_NULL_HSTMT;
     }
     ~StatementHandle() {
@@ -56,7 +55,6 @@ public:
 
 private:
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
-    SQLRETURN m_rc = SQL_SUCCESS;
 };
 
 class OdbcConnection : public DbConnection {
