@@ -176,9 +176,10 @@ private:
         if (!m_usable)
             throw EConnectionLost(
                 QStringLiteral("与数据库服务器 %1 的连接已不能再用").arg(m_target.label));
-        // The watch begins before the statement handle exists: freeing a handle whose answer
-        // is not read to its end cancels it and reads on, which a stop must bound as well.
+        // The watch and the stop begin before the statement handle exists: freeing a handle
+        // whose answer is not read to its end cancels it and reads on, which they bound as well.
         const DeadlineScope deadline(m_deadline, m_target.commandTimeout);
+        const AbortActionScope abort(control, [this] { m_deadline.stopNow(); });
         StatementHandle stmt(m_handles.dbc);
         if (stmt.get() == SQL_NULL_HSTMT) {
             m_usable = false;
@@ -192,7 +193,6 @@ private:
         SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_target.commandTimeout)),
                        0);
-        const AbortActionScope abort(control, [this] { m_deadline.stopNow(); });
         Run run(*this, stmt.get(), control);
         send(run, stmt.get(), statement);
         bool delivered = false;
