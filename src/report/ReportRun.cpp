@@ -17,6 +17,48 @@ QString ReportJob::statement() const {
     return JoinStatementLines(lines);
 }
 
+namespace {
+// Passes the rows on with one field's codes replaced by their labels.
+class LabellingSink : public RowSink {
+public:
+    LabellingSink(RowSink& sink, const CodeLabels& labels) : m_sink(sink), m_labels(labels) {}
+    void begin(const QStringList& fieldNames) override {
+        m_cells.resize(static_cast<size_t>(fieldNames.size()));
+        m_sink.begin(fieldNames);
+    }
+    void row(const QByteArrayView* cells) override {
+        for (size_t f = 0; f < m_cells.size(); ++f)
+            m_cells[f] = cells[f];
+        const auto field = static_cast<size_t>(m_labels.field);
+        if (field < m_cells.size()) {
+            m_label = m_labels.label(cells[field]);
+            m_cells[field] = m_label;
+        }
+        m_sink.row(m_cells.data());
+    }
+    void end() override { m_sink.end(); }
+
+private:
+    RowSink& m_sink;
+    const CodeLabels& m_labels;
+    std::vector<QByteArrayView> m_cells;
+    QByteArray m_label;
+};
+} // namespace
+
+QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control) {
+    try {
+        return session.query(job.statement(), control);
+    } catch (const EUncarriedText&) {
+        if (job.labelled.lines.isEmpty() || !job.labelled.label)
+            throw;
+    }
+    auto result = std::make_unique<QueryResult>();
+    LabellingSink sink(*result, job.labelled);
+    session.execute(JoinStatementLines(job.labelled.lines), sink, control);
+    return result;
+}
+
 // ---- the run --------------------------------------------------------------------------------
 
 ReportRun::ReportRun(ReportShape shape, QObject* parent)
@@ -64,11 +106,17 @@ void ReportRun::applyPendingHeaders() {
     }
 }
 
-void ReportRun::run(const ReportJob& job, QueryControl* control) {
+void ReportRun::run(const ReportJob& job, QueryControl* control, DbSession* session) {
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
-    QueryPtr result = OpenQuery(SybaseKind(), job.statement(), control);
+    QueryPtr result;
+    if (session) {
+        result = OpenJob(job, *session, control);
+    } else {
+        DbSession own(GetConnectionString(SybaseKind()));
+        result = OpenJob(job, own, control);
+    }
     if (control)
         control->throwIfCancelled();
     setShown(job, at);
@@ -128,12 +176,14 @@ bool ReportRun::start(const ReportJob& job) {
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
-    startQuery(job.statement(), [this, job, at](QueryPtr result, std::exception_ptr error) {
-        if (error)
-            std::rethrow_exception(error);
-        setShown(job, at);
-        show(*result);
-    });
+    startOpen(
+        [job](DbSession& session, QueryControl* control) { return OpenJob(job, session, control); },
+        [this, job, at](QueryPtr result, std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            setShown(job, at);
+            show(*result);
+        });
     // A stopped run puts back the headers it wrote.
     m_restoreHeaders = !job.headers.isEmpty();
     m_headersBefore = before;
@@ -142,13 +192,22 @@ bool ReportRun::start(const ReportJob& job) {
 }
 
 bool ReportRun::startQuery(const QString& statement, QueryDone done) {
+    return startOpen(
+        [statement](DbSession& session, QueryControl* control) {
+            return session.query(statement, control);
+        },
+        std::move(done));
+}
+
+bool ReportRun::startOpen(const Open& open, QueryDone done) {
     if (isBusy())
         return false;
     // The connection string is read here: a message about it belongs to this thread.
     const QString connection = GetConnectionString(SybaseKind());
     m_restoreHeaders = false;
-    m_task = std::make_unique<StatementTask>([connection, statement](QueryControl* control) {
-        return OpenQueryOn(connection, statement, control);
+    m_task = std::make_unique<StatementTask>([connection, open](QueryControl* control) {
+        DbSession session(connection);
+        return open(session, control);
     });
     m_done = std::move(done);
     connect(m_task.get(), &StatementTask::finished, this, &ReportRun::statementDone);

@@ -13,6 +13,7 @@
 // statement at a time per run; a cancelled statement changes nothing.
 
 #include "db/ADOHelper.h"
+#include "db/DbSession.h"
 #include "report/ResultGrid.h"
 #include "report/StatementTask.h"
 
@@ -75,6 +76,15 @@ struct ReportShape {
     std::vector<ColumnKind> columnKinds;
 };
 
+// How a run still gives its grid where the server's character set cannot carry a text of the
+// statement (the arrears' Chinese status labels on a big5 server): the statement with that
+// column left as the codes, and the label of each code, which the program writes itself.
+struct CodeLabels {
+    QStringList lines;                               // empty: the job has no such form
+    int field = -1;                                  // the result field that holds the codes
+    std::function<QByteArray(QByteArrayView)> label; // a code's text -> the label, UTF-8
+};
+
 // One run: headers to write before the open (empty: leave row 0) and the statement lines.
 struct ReportJob {
     QStringList headers;
@@ -86,8 +96,13 @@ struct ReportJob {
     QString choices = QString();
     QDate from = QDate();
     QDate to = QDate();
-    QString statement() const; // the lines joined with CR LF
+    CodeLabels labelled = CodeLabels(); // for a server that cannot carry the text of `lines`
+    QString statement() const;          // the lines joined with CR LF
 };
+
+// Opens a job's statement on the session: the statement as it stands wherever the server can
+// carry its text, else its labelled form (the same grid). Throws as DbSession::query does.
+QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control = nullptr);
 
 // ---- the run --------------------------------------------------------------------------------
 
@@ -126,11 +141,12 @@ public:
     // and appears as soon as a result gives the grid that column.
     void writeHeaders(const QStringList& headers);
 
-    // The whole course: headers, open on the kind "sybase", then show(). An error while
-    // opening propagates and leaves rows, totals and summary as they were (the headers are
-    // already the new ones). The control (may be null) lets another thread cancel the
-    // statement: EQueryCancelled, and nothing but the headers changed.
-    void run(const ReportJob& job, QueryControl* control = nullptr);
+    // The whole course: headers, open on the kind "sybase" (on the session when one is given:
+    // the pack runs every report on one connection), then show(). An error while opening
+    // propagates and leaves rows, totals and summary as they were (the headers are already the
+    // new ones). The control (may be null) lets another thread cancel the statement:
+    // EQueryCancelled, and nothing but the headers changed.
+    void run(const ReportJob& job, QueryControl* control = nullptr, DbSession* session = nullptr);
 
     // ---- the same course with the statement on a worker (the windows) ----
     // Writes the headers and starts the open on a worker; statementDone() follows on this
@@ -166,6 +182,9 @@ signals:
     void rowsShown(int records);
 
 private:
+    using Open = std::function<QueryPtr(DbSession& session, QueryControl* control)>;
+    // Starts open() on a worker, on a connection of its own; done follows from complete().
+    bool startOpen(const Open& open, QueryDone done);
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();

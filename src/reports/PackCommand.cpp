@@ -3,7 +3,9 @@
 #include "core/Cli.h"
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "db/ADOHelper.h"
 #include "db/DbCommands.h"
+#include "db/DbSession.h"
 #include "report/ReportDocument.h"
 #include "report/ReportRun.h"
 #include "report/ResultGrid.h"
@@ -86,6 +88,8 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
     documents.append(ReportDocument()); // the contents, made last
     QElapsedTimer timer;
     qint64 ms = 0;
+    // Every sheet's statement on one connection, logged out when the pack is done or fails.
+    DbSession session(GetConnectionString(SybaseKind()));
     for (int i = 0; i < count; ++i) {
         const PackSheet& s = sheets[static_cast<size_t>(i)];
         const ReportEntry* entry = FindReport(s.report);
@@ -104,7 +108,7 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
         const ReportOptions options(&entry->options, given);
         auto run = std::make_unique<ReportRun>(entry->shape());
         run->prepare();
-        run->run(entry->job(options), control);
+        run->run(entry->job(options), control, &session);
         ReportDocument doc = DocumentOfRun(*run, entry->title);
         doc.sheetName = s.sheetName;
         documents.append(doc);
@@ -145,6 +149,7 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
     first.notes = {QStringLiteral("制表时间: ") +
                    CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
 
+    session.close();
     if (progress)
         progress(count, count, QStringLiteral("目录"), ms);
     WriteReportWorkbook(documents, path, true);

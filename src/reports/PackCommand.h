@@ -36,10 +36,10 @@ using PackProgress = std::function<void(int index, int count, const QString& she
 // the workbook.
 QString PackStepText(int index, int count);
 
-// Runs every report of the pack for the period and writes the workbook at path (replaced whole
-// or not at all). Errors propagate (a statement that fails, a file that cannot be written). A
-// control (may be null) stops the running statement from another thread: the pack then ends
-// with EQueryCancelled and writes nothing.
+// Runs every report of the pack for the period, all on one connection, and writes the workbook
+// at path (replaced whole or not at all). Errors propagate (a statement that fails, a file that
+// cannot be written). A control (may be null) stops the running statement from another thread: the
+// pack then ends with EQueryCancelled and writes nothing.
 void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
                          const PackProgress& progress = PackProgress(),
                          QueryControl* control = nullptr);
