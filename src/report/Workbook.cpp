@@ -126,21 +126,30 @@ public:
 
     // Grid row gridRow (0: the headers), its cells given by column.
     void gridRow(int gridRow, const std::function<QString(int column)>& cell) {
-        const int r = m_top + gridRow;
-        const int after = 2 + static_cast<int>(m_doc.totals.size() + m_doc.notes.size());
-        if (r + after >= kWorkbookMaxRows)
-            throw EWorkbookError(QStringLiteral("报表“%1”超过 %2 行，一张工作表最多只能容纳 %2 行")
-                                     .arg(m_doc.title.isEmpty() ? m_name : m_doc.title)
-                                     .arg(kWorkbookMaxRows));
+        const int r = checkRow(gridRow);
         for (int c = 0; c < m_cols; ++c) {
             const QString t = cell(c);
-            if (gridRow < kWidthSampleRows)
-                m_widest[static_cast<size_t>(c)] =
-                    std::max(m_widest[static_cast<size_t>(c)], textWidth(t));
+            sample(gridRow, c, t);
             gridCell(gridRow, r, c, t);
         }
         if (m_table && r < m_tableEnd)
             tableRow(r - m_top, r);
+        m_rows = gridRow + 1;
+    }
+
+    // A data row from its UTF-8 cells, as they come: text columns go to the sheet as they are.
+    void gridRowUtf8(int gridRow, const QByteArrayView* cells, int count) {
+        const int r = checkRow(gridRow);
+        for (int c = 0; c < m_cols; ++c) {
+            const QByteArrayView bytes = c < count ? cells[c] : QByteArrayView();
+            if (gridRow < kWidthSampleRows || m_doc.kind(c) != ColumnKind::Text) {
+                const QString t = QString::fromUtf8(bytes);
+                sample(gridRow, c, t);
+                gridCell(gridRow, r, c, t);
+            } else {
+                m_out.textUtf8(r, c, bytes, m_f.text);
+            }
+        }
         m_rows = gridRow + 1;
     }
 
@@ -177,6 +186,24 @@ public:
     }
 
 private:
+    // The sheet row of a grid row, checked against what a sheet holds.
+    int checkRow(int gridRow) const {
+        const int r = m_top + gridRow;
+        const int after = 2 + static_cast<int>(m_doc.totals.size() + m_doc.notes.size());
+        if (r + after >= kWorkbookMaxRows)
+            throw EWorkbookError(QStringLiteral("报表“%1”超过 %2 行，一张工作表最多只能容纳 %2 行")
+                                     .arg(m_doc.title.isEmpty() ? m_name : m_doc.title)
+                                     .arg(kWorkbookMaxRows));
+        return r;
+    }
+
+    // The first rows' texts make the columns' widths.
+    void sample(int gridRow, int c, const QString& t) {
+        if (gridRow < kWidthSampleRows)
+            m_widest[static_cast<size_t>(c)] =
+                std::max(m_widest[static_cast<size_t>(c)], textWidth(t));
+    }
+
     int captionWidth() const {
         int w = 0;
         for (const ReportTotal& t : m_doc.totals)
@@ -343,9 +370,7 @@ public:
     }
 
     void row(const QByteArrayView* cells, int count) override {
-        m_writer->gridRow(m_rows++, [cells, count](int c) {
-            return c < count ? QString::fromUtf8(cells[c]) : QString();
-        });
+        m_writer->gridRowUtf8(m_rows++, cells, count);
     }
 
     void finish(const ReportDocument& doc) {
