@@ -28,7 +28,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 CONFIG=$WORK/config.ini
 "$EXE" config set --config "$CONFIG" --data-source "sqlite:$DB" --database demo --user demo \
-  </dev/null >/dev/null
+  </dev/null >/dev/null 2>&1
 SQL=$("$OPEN" "$DB" --print-translated)
 REPORT=(report loan-history --from 2022-08-01 --to 2026-06-15 --config "$CONFIG")
 export TAMBRIX_TODAY=2026-06-15
