@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,7 +210,9 @@ OutputStream::~OutputStream() {
 void OutputStream::write(QByteArrayView bytes) {
     if (m_buffer.size() + bytes.size() > kStreamBuffer)
         flush();
-    m_buffer.append(bytes);
+    const qsizetype at = m_buffer.size(); // within the room reserved: no allocation
+    m_buffer.resize(at + bytes.size());
+    std::memcpy(m_buffer.data() + at, bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
 void OutputStream::flush() {
@@ -231,7 +234,7 @@ void OutputStream::flush() {
                     .arg(error ? systemReason(error) : QStringLiteral("write failed")));
         }
     }
-    m_buffer.clear();
+    m_buffer.resize(0);
 }
 
 void OutputStream::finish() {

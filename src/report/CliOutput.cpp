@@ -75,7 +75,7 @@ public:
         row(views.data(), static_cast<int>(views.size()));
     }
     void row(const QByteArrayView* cells, int count) override {
-        m_line.clear();
+        m_line.resize(0); // keeps its room
         AppendCsvRow(m_line, cells, count);
         m_out.write(m_line);
     }

@@ -4,6 +4,7 @@
 #include "report/ResultGrid.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <vector>
 
@@ -65,7 +66,7 @@ void WriteGridTable(const ResultGrid& grid, const std::function<void(const QByte
                 std::max(widths[c], std::min(kTableCellWidth, DisplayWidth(grid.cell(c, r))));
     QString line;
     for (int r = 0; r < grid.rowCount(); ++r) {
-        line.clear();
+        line.resize(0); // keeps its room
         for (int c = 0; c < cols; ++c) {
             if (c > 0)
                 line += QLatin1String("  ");
@@ -111,6 +112,15 @@ bool isPlainNumber(QByteArrayView v) {
 }
 } // namespace
 
+namespace {
+// Appends bytes without the checks of a general insertion (rows are appended cell by cell).
+void put(QByteArray& out, const char* data, qsizetype size) {
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, static_cast<size_t>(size));
+}
+} // namespace
+
 void AppendCsvField(QByteArray& out, QByteArrayView v) {
     // A spreadsheet takes a cell that begins with one of these for a formula and runs it; the
     // texts come from outside (titles, names), so such a cell is marked as text.
@@ -124,12 +134,16 @@ void AppendCsvField(QByteArray& out, QByteArrayView v) {
             quote = true;
             break;
         }
+    if (!quote && !formula) {
+        put(out, v.data(), v.size());
+        return;
+    }
     if (quote)
         out += '"';
     if (formula)
         out += '\'';
     if (!quote) {
-        out += v;
+        put(out, v.data(), v.size());
         return;
     }
     for (char ch : v) {
@@ -149,10 +163,10 @@ QString CsvField(const QString& v) {
 void AppendCsvRow(QByteArray& out, const QByteArrayView* cells, int count) {
     for (int c = 0; c < count; ++c) {
         if (c > 0)
-            out += ',';
+            put(out, ",", 1);
         AppendCsvField(out, cells[c]);
     }
-    out += "\r\n";
+    put(out, "\r\n", 2);
 }
 
 QByteArray CsvStart() {
@@ -169,7 +183,7 @@ void WriteGridCsv(const ResultGrid& grid, const std::function<void(const QByteAr
             texts[c] = grid.cell(c, r).toUtf8();
             cells[c] = texts[c];
         }
-        line.clear();
+        line.resize(0); // keeps its room
         AppendCsvRow(line, cells.data(), grid.colCount());
         put(line);
     }
