@@ -10,11 +10,25 @@
 #include "report/SGridHelper.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 QString ReportJob::statement() const {
     return JoinStatementLines(lines);
+}
+
+QStringList ReportJob::statements() const {
+    QStringList out{statement()};
+    for (const QStringList& more : moreLines)
+        out.append(JoinStatementLines(more));
+    return out;
+}
+
+QueryPtr CompleteJob(const ReportJob& job, std::vector<QueryPtr>& results) {
+    if (job.complete)
+        return job.complete(results);
+    return std::move(results.front());
 }
 
 // ---- the run --------------------------------------------------------------------------------
@@ -65,14 +79,72 @@ void ReportRun::applyPendingHeaders() {
 }
 
 void ReportRun::run(const ReportJob& job, QueryControl* control) {
+    runCompared(job, ReportJob(), CompareWith::None, control);
+}
+
+void ReportRun::runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
+                            QueryControl* control) {
+    std::vector<ReportJob> jobs{job};
+    if (with != CompareWith::None && job.compare.comparable())
+        jobs.push_back(earlier);
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
-    QueryPtr result = OpenQuery(SybaseKind(), job.statement(), control);
-    if (control)
-        control->throwIfCancelled();
-    setShown(job, at);
-    show(*result);
+    std::vector<QueryPtr> results;
+    for (const ReportJob& j : jobs) {
+        for (const QString& statement : j.statements()) {
+            results.push_back(OpenQuery(SybaseKind(), statement, control));
+            if (control)
+                control->throwIfCancelled();
+        }
+    }
+    showJobs(jobs, with, results, at);
+}
+
+void ReportRun::showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
+                         std::vector<QueryPtr>& results, const QDateTime& at) {
+    // Each job's own results make the result it shows.
+    std::vector<QueryPtr> shown;
+    size_t next = 0;
+    for (const ReportJob& j : jobs) {
+        std::vector<QueryPtr> own;
+        for (qsizetype k = 0; k <= j.moreLines.size() && next < results.size(); ++k)
+            own.push_back(std::move(results[next++]));
+        shown.push_back(CompleteJob(j, own));
+    }
+    const ReportJob& job = jobs.front();
+    if (jobs.size() < 2) {
+        m_compared = ComparedTotals();
+        setShown(job, at);
+        show(*shown.front());
+        return;
+    }
+    const ReportJob& earlier = jobs[1];
+    const CompareSpec& spec = job.compare;
+    QueryResult joined =
+        JoinCompared(*shown[0], *shown[1], spec, MonthsBetween(earlier.from, job.from));
+    const QStringList headers = ComparedHeaders();
+    const int first = m_shape.firstColumn + joined.fieldCount() - static_cast<int>(headers.size());
+    for (int i = 0; i < headers.size(); ++i)
+        m_pendingHeaders.insert(first + i, headers[i]);
+    m_compared = {with,
+                  {earlier.from, earlier.to},
+                  FieldSum(*shown[0], spec.valueField),
+                  FieldSum(*shown[1], spec.valueField)};
+    ReportJob named = job;
+    named.choices = JoinWords({job.choices, QStringLiteral("对比") + CompareWithWords(with)});
+    setShown(named, at);
+    show(joined);
+}
+
+std::vector<ColumnKind> ReportRun::shownColumnKinds() const {
+    std::vector<ColumnKind> kinds = m_shape.columnKinds;
+    if (!m_compared.shown())
+        return kinds;
+    const int added = static_cast<int>(ComparedHeaders().size());
+    kinds.resize(static_cast<size_t>(std::max(0, m_grid.colCount() - added)), ColumnKind::Text);
+    kinds.insert(kinds.end(), {ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Percent});
+    return kinds;
 }
 
 void ReportRun::setShown(const ReportJob& job, const QDateTime& at) {
@@ -119,21 +191,54 @@ QString ReportRun::shownFileName(const QString& caption) const {
 }
 
 bool ReportRun::start(const ReportJob& job) {
+    return startJobs({job}, CompareWith::None);
+}
+
+bool ReportRun::startCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with) {
+    if (with == CompareWith::None || !job.compare.comparable())
+        return start(job);
+    return startJobs({job, earlier}, with);
+}
+
+bool ReportRun::startJobs(std::vector<ReportJob> jobs, CompareWith with) {
     if (isBusy())
         return false;
     QStringList before;
     for (int c = 0; c < m_grid.colCount(); ++c)
         before.append(m_grid.cell(c, 0));
     const QMap<int, QString> pendingBefore = m_pendingHeaders;
+    const ReportJob& job = jobs.front();
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
-    startQuery(job.statement(), [this, job, at](QueryPtr result, std::exception_ptr error) {
-        if (error)
-            std::rethrow_exception(error);
-        setShown(job, at);
-        show(*result);
-    });
+    QStringList statements;
+    std::vector<int> counts;
+    for (const ReportJob& j : jobs) {
+        const QStringList own = j.statements();
+        statements += own;
+        counts.push_back(static_cast<int>(own.size()));
+    }
+    // Every statement on the one worker, one after the other; the results come back together.
+    auto results = std::make_shared<std::vector<QueryPtr>>();
+    auto statement = std::make_shared<std::atomic<int>>(0);
+    const bool started = startWork(
+        [statements, results, statement](const QString& connection, QueryControl* control) {
+            for (const QString& s : statements) {
+                statement->fetch_add(1);
+                results->push_back(OpenQueryOn(connection, s, control));
+                control->throwIfCancelled();
+            }
+            return QueryPtr();
+        },
+        [this, jobs, with, results, at](QueryPtr, std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            showJobs(jobs, with, *results, at);
+        });
+    if (!started)
+        return false;
+    m_statement = statement;
+    m_jobStatements = counts;
     // A stopped run puts back the headers it wrote.
     m_restoreHeaders = !job.headers.isEmpty();
     m_headersBefore = before;
@@ -142,19 +247,44 @@ bool ReportRun::start(const ReportJob& job) {
 }
 
 bool ReportRun::startQuery(const QString& statement, QueryDone done) {
+    m_statement.reset();
+    m_jobStatements.clear();
+    return startWork(
+        [statement](const QString& connection, QueryControl* control) {
+            return OpenQueryOn(connection, statement, control);
+        },
+        std::move(done));
+}
+
+bool ReportRun::startWork(Work work, QueryDone done) {
     if (isBusy())
         return false;
     // The connection string is read here: a message about it belongs to this thread.
     const QString connection = GetConnectionString(SybaseKind());
     m_restoreHeaders = false;
-    m_task = std::make_unique<StatementTask>([connection, statement](QueryControl* control) {
-        return OpenQueryOn(connection, statement, control);
-    });
+    m_task = std::make_unique<StatementTask>(
+        [connection, work](QueryControl* control) { return work(connection, control); });
     m_done = std::move(done);
     connect(m_task.get(), &StatementTask::finished, this, &ReportRun::statementDone);
     m_task->start();
     emit busyChanged(true);
     return true;
+}
+
+int ReportRun::runningStatement() const {
+    return m_task && m_statement ? m_statement->load() : 0;
+}
+
+QString ReportRun::busyStage() const {
+    int total = 0;
+    for (int n : m_jobStatements)
+        total += n;
+    const int at = runningStatement();
+    if (total <= 1 || at <= 0)
+        return QString();
+    if (m_jobStatements.size() > 1) // a comparison: this period, then the earlier one
+        return at > m_jobStatements.front() ? QStringLiteral("对比期") : QStringLiteral("本期");
+    return QStringLiteral("%1/%2").arg(at).arg(total);
 }
 
 void ReportRun::cancel() {
@@ -188,6 +318,10 @@ bool ReportRun::complete() {
 }
 
 void ReportRun::show(QueryResult& result) {
+    // The grid has the result's columns, rows or not: columns an earlier run added (a
+    // comparison's) go with a result that lacks them.
+    if (result.fieldCount() > 0)
+        m_grid.setColCount(std::max(m_shape.columns, m_shape.firstColumn + result.fieldCount()));
     FillGridFromQuery(m_grid, result, m_shape.firstColumn, 1);
     applyPendingHeaders();
     if (m_shape.autoSize == AutoSizeRule::Always)

@@ -13,6 +13,7 @@
 // statement at a time per run; a cancelled statement changes nothing.
 
 #include "db/ADOHelper.h"
+#include "report/Comparison.h"
 #include "report/ResultGrid.h"
 #include "report/StatementTask.h"
 
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -56,8 +58,8 @@ enum class AutoSizeRule {
 // or a key number as an integer, a balance as an amount; everything else (card and accession
 // numbers, ISBNs, call numbers, department codes, names, dates) stays text. A column of totals
 // from several reports holds each as its window writes it: an integer, or an amount with two
-// decimals and thousands separators.
-enum class ColumnKind { Text, Integer, Amount, Total };
+// decimals and thousands separators. A change in per cent ("12.5%") is a percentage.
+enum class ColumnKind { Text, Integer, Amount, Total, Percent };
 
 // Summary lines computed from the filled grid (only called when the result has records).
 using SummaryFunction = QStringList (*)(const ResultGrid& grid);
@@ -86,8 +88,21 @@ struct ReportJob {
     QString choices = QString();
     QDate from = QDate();
     QDate to = QDate();
-    QString statement() const; // the lines joined with CR LF
+    // Further statements of the same run, each opened when the one before has its rows: all on
+    // one worker, one busy state and one stop for all of them.
+    QList<QStringList> moreLines = QList<QStringList>();
+    // Makes the result shown from the results of lines and moreLines, in that order (called on
+    // the thread that shows the rows); none: the result of lines as it is.
+    std::function<QueryPtr(std::vector<QueryPtr>& results)> complete = nullptr;
+    // How the result is compared with the same report over an earlier period (not comparable
+    // when the job counts the present state).
+    CompareSpec compare = CompareSpec();
+    QString statement() const;      // the lines joined with CR LF
+    QStringList statements() const; // every statement of the run, lines first
 };
+
+// The result a job shows, from the results of its statements in order.
+QueryPtr CompleteJob(const ReportJob& job, std::vector<QueryPtr>& results);
 
 // ---- the run --------------------------------------------------------------------------------
 
@@ -131,11 +146,20 @@ public:
     // already the new ones). The control (may be null) lets another thread cancel the
     // statement: EQueryCancelled, and nothing but the headers changed.
     void run(const ReportJob& job, QueryControl* control = nullptr);
+    // The same course for a job compared with the same report over an earlier period (earlier,
+    // made by the same report for the period ComparedRange gives): every statement of both,
+    // the two results joined by key (JoinCompared) and shown as one, the totals of both periods
+    // kept (shownCompared). A job that is not comparable runs alone.
+    void runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
+                     QueryControl* control = nullptr);
 
     // ---- the same course with the statement on a worker (the windows) ----
     // Writes the headers and starts the open on a worker; statementDone() follows on this
     // thread. False (and nothing done) while a statement is running.
     bool start(const ReportJob& job);
+    // runCompared() with the statements on a worker: both periods' statements are one run for
+    // the busy state and the stop (a stop in any of them changes nothing).
+    bool startCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with);
     // Any other statement of the window on a worker (the reader-type list): done gets the
     // result, or the error, from complete(). Not called for a cancelled statement.
     using QueryDone = std::function<void(QueryPtr result, std::exception_ptr error)>;
@@ -149,6 +173,17 @@ public:
     bool isBusy() const { return m_task != nullptr; }
     int busySeconds() const { return m_task ? m_task->elapsedSeconds() : 0; }
     int rowsFetched() const { return m_task ? m_task->rowsFetched() : 0; }
+    // While busy: which part of the run is running, in the words of a busy line: empty for a
+    // run's only statement, "对比期" for the earlier period's, "2/3" for the second of three.
+    QString busyStage() const;
+    // The statement of the run that is running, from 1 (0 when idle).
+    int runningStatement() const;
+
+    // What the rows shown are compared with, and both periods' totals (shown() is false when
+    // they are of one period).
+    const ComparedTotals& shownCompared() const { return m_compared; }
+    // The kind of each grid column of the rows shown: the shape's, then a comparison's.
+    std::vector<ColumnKind> shownColumnKinds() const;
 
     // The course after the open: copy, rank numbers, totals, summary, auto-size. An error in
     // computing a total propagates; the totals before it are already written.
@@ -171,6 +206,13 @@ private:
     void applyPendingHeaders();
     void setShown(const ReportJob& job, const QDateTime& at);
     QDateTime shownMoment() const;
+    // The course after the open for the results of a run of one or two jobs (a comparison).
+    void showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
+                  std::vector<QueryPtr>& results, const QDateTime& at);
+    bool startJobs(std::vector<ReportJob> jobs, CompareWith with);
+    // Opens on a worker, given the connection string read on this thread.
+    using Work = std::function<QueryPtr(const QString& connection, QueryControl* control)>;
+    bool startWork(Work work, QueryDone done);
 
     ReportShape m_shape;
     ResultGrid m_grid;
@@ -179,7 +221,11 @@ private:
     QMap<int, QString> m_pendingHeaders;
     QString m_shownChoices; // of the job whose rows are shown
     QDate m_shownFrom, m_shownTo;
-    QDateTime m_shownAt; // when the run of the rows shown started
+    QDateTime m_shownAt;       // when the run of the rows shown started
+    ComparedTotals m_compared; // of the rows shown
+    // The running run's statement (from 1), set by its worker, and the statements of its jobs.
+    std::shared_ptr<std::atomic<int>> m_statement;
+    std::vector<int> m_jobStatements;
     std::unique_ptr<StatementTask> m_task;
     QueryDone m_done;
     bool m_restoreHeaders = false;      // a run's start() wrote headers

@@ -13,6 +13,7 @@
 #include "report/Workbook.h"
 #include "reports/LoanStation.h"
 #include "reports/PackCommand.h"
+#include "reports/ReportCatalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,7 +107,8 @@ QMap<QString, double> totalsOf(const QJsonArray& cells) {
     return totals;
 }
 
-// "caption value" lines printed by the command: caption → value.
+// "caption value" lines printed by the command: caption → value (a per cent as its fraction,
+// as a spreadsheet holds it: "12.5%" → 0.125).
 QMap<QString, double> printedTotals(const QString& out) {
     QMap<QString, double> totals;
     static const QRegularExpression line(QStringLiteral("^(\\S+:) (\\S+)$"),
@@ -114,7 +116,11 @@ QMap<QString, double> printedTotals(const QString& out) {
     auto it = line.globalMatch(out);
     while (it.hasNext()) {
         const auto m = it.next();
-        totals.insert(m.captured(1), QString(m.captured(2)).remove(QLatin1Char(',')).toDouble());
+        QString value = QString(m.captured(2)).remove(QLatin1Char(','));
+        const bool percent = value.endsWith(QLatin1Char('%'));
+        if (percent)
+            value.chop(1);
+        totals.insert(m.captured(1), value.toDouble() / (percent ? 100 : 1));
     }
     return totals;
 }
@@ -419,10 +425,17 @@ void TestReportOutputs::pack() {
             if (!it.value().isEmpty())
                 args.append(it.value());
         }
-        if (s.report.startsWith(QLatin1String("loan-")) && s.report != "loan-distribute")
-            args += period;
-        if (s.report.startsWith(QLatin1String("top-")))
-            args += period;
+        // A report over a period gets the sheet's days: the pack's period, or the trend's.
+        const ReportEntry* report = FindReport(s.report);
+        QVERIFY(report);
+        const bool overPeriod =
+            std::any_of(report->options.begin(), report->options.end(),
+                        [](const ReportOption& o) { return o.name == QLatin1String("from"); });
+        const DateRange days =
+            PackSheetRange(s, MonthlyPackPeriod(QDate(2026, 5, 1), QDate(2026, 5, 31)));
+        if (overPeriod)
+            args += QStringList{"--from", days.from.toString(Qt::ISODate), "--to",
+                                days.to.toString(Qt::ISODate)};
         const ToolRun single = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
         QCOMPARE(single.exitCode, 0);
         const QJsonArray cells = sheetCells(book, s.sheetName);
@@ -442,8 +455,7 @@ void TestReportOutputs::pack() {
         const bool now = s.options.value(QStringLiteral("event")) == QLatin1String("out") ||
                          !args.contains(QStringLiteral("--from"));
         QCOMPARE(entry[3].toArray()[0].toString(),
-                 now ? QStringLiteral("截至 2026-06-15 12:00")
-                     : QStringLiteral("2026-05-01 至 2026-05-31"));
+                 now ? QStringLiteral("截至 2026-06-15 12:00") : PeriodText(days.from, days.to));
     }
     // The contents name the period and when the pack was made.
     QCOMPARE(cellAt(contents, 1, 0)[0].toString(),

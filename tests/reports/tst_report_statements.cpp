@@ -3,12 +3,14 @@
 #include "ReportTestUtil.h"
 #include "core/StringHelper.h"
 #include "report/ReportRun.h"
+#include "reports/Collection.h"
 #include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"
 #include "reports/LoanDepartment.h"
 #include "reports/LoanDistribute.h"
 #include "reports/LoanHistory.h"
 #include "reports/LoanStation.h"
+#include "reports/LoanTrend.h"
 
 #include <QtTest>
 
@@ -281,9 +283,18 @@ void TestReportStatements::shapes_data() {
     QTest::newRow("department")
         << describe(LoanDepartmentShape())
         << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+    // The column 册均借阅, when asked for, holds amounts of two decimals.
     QTest::newRow("book class")
         << describe(LoanBookClassShape())
-        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds itia";
+    // Class letters and names are text; with the period's loans, loans per copy an amount.
+    QTest::newRow("collection")
+        << describe(CollectionShape())
+        << "first 0, rank no, lblTotal 种数合计: sum 2 + lblTotalCopies 册数合计: sum 3, size yes, "
+           "columns 4, kinds ttiiia";
+    QTest::newRow("trend") << describe(LoanTrendShape())
+                           << "first 0, rank no, lblTotal 借书总计: sum 1 + lblTotalReturns "
+                              "还书总计: sum 2, size yes, columns 3, kinds tii";
     // Dates, card numbers and call numbers stay text.
     QTest::newRow("history")
         << describe(LoanHistoryShape())

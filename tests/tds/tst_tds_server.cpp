@@ -82,6 +82,25 @@ QJsonObject answerFromDemo(const QString& statement, const QString& connection) 
     return Answer(statement, columns, rows);
 }
 
+// The statements that --sql prints: one, or several each ended by a line "go".
+QStringList printedStatements(const QString& out) {
+    if (!out.contains(QStringLiteral("\r\ngo\r\n")))
+        return {out};
+    QStringList statements;
+    QString current;
+    QStringList lines = out.split(QStringLiteral("\r\n"));
+    lines.removeLast(); // after the last line's CR LF
+    for (const QString& line : lines) {
+        if (line == QLatin1String("go")) {
+            statements.append(current);
+            current.clear();
+        } else {
+            current += line + QStringLiteral("\r\n");
+        }
+    }
+    return statements;
+}
+
 } // namespace
 
 class TestTdsServer : public QObject {
@@ -260,6 +279,19 @@ void TestTdsServer::reportsAsOnTheDemo_data() {
         << QStringList{"report", "loan-history", "--event", "return"};
     QTest::newRow("loan-date by weekday")
         << QStringList{"report", "loan-date", "--group", "weekday"};
+    // Runs of several statements: both periods of a comparison, the copies per class beside
+    // the loans, every calendar month.
+    QTest::newRow("loan-date by calendar month, a year earlier beside it")
+        << QStringList{"report",     "loan-date", "--group",    "year-month", "--from",
+                       "2025-10-01", "--to",      "2026-05-31", "--compare",  "year"};
+    QTest::newRow("loan-book-class per copy, the period before beside it")
+        << QStringList{"report", "loan-book-class", "--per-copy", "--compare", "previous"};
+    QTest::newRow("top-readers, a year earlier beside it")
+        << QStringList{"report", "top-readers", "--compare", "year"};
+    QTest::newRow("collection of one library")
+        << QStringList{"report", "collection", "--library", "FG"};
+    QTest::newRow("collection with the loans per copy")
+        << QStringList{"report", "collection", "--per-copy"};
 }
 
 void TestTdsServer::reportsAsOnTheDemo() {
@@ -272,8 +304,10 @@ void TestTdsServer::reportsAsOnTheDemo() {
     const ToolRun expected =
         RunTool(args + QStringList{"--config", m_demo.configPath}, {}, demoToday());
     QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
-    TdsServer server(Scenario(QStringLiteral("cp936"),
-                              {answerFromDemo(demoSql.out, m_demo.connectionString())}));
+    QList<QJsonObject> answers;
+    for (const QString& statement : printedStatements(demoSql.out))
+        answers.append(answerFromDemo(statement, m_demo.connectionString()));
+    TdsServer server(Scenario(QStringLiteral("cp936"), answers));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     const ToolRun got = RunTool(args + QStringList{"--config", ini}, {}, demoToday());
