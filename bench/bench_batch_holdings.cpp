@@ -1,7 +1,7 @@
 // The holdings check of 10,000 ISBNs on the medium demo database, run as the window and the
-// command line run it (BatchLookup::runLookups), and where its time goes: the connection
-// (open, a trivial statement, close), the statements themselves, and the grid with the
-// pending events between rows.
+// command line run it (BatchLookup::runLookups, one connection for the run), and where its time
+// goes: the statements on that connection, and the grid with the pending events and the worker
+// between rows; beside it, what a connection per row (open, a trivial statement, close) costs.
 //
 //   bench_batch_holdings [keys]
 //
@@ -11,6 +11,7 @@
 #include "batch/BatchLookup.h"
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
+#include "db/DbSession.h"
 #include "db/DemoDatabase.h"
 #include "workbook/WorkbookReader.h"
 
@@ -80,36 +81,42 @@ int main(int argc, char** argv) {
     std::printf("run: %d keys in %.0f ms = %.0f rows/s (held %s, not held %s)\n", keys, runMs,
                 keys / (runMs / 1000), qPrintable(job.yesText()), qPrintable(job.noText()));
 
-    // Where the time goes, on the same keys.
+    // Where the time goes, on the same keys: the statements on one connection, as the run sends
+    // them, and what a connection of its own per row (as every row had before) would add.
     double connMs = 0, noHyphenMs = 0, hyphenMs = 0;
     int noHyphen = 0, hyphen = 0;
+    {
+        DbSession session(conn);
+        for (int r = 1; r < job.grid().rowCount(); ++r) {
+            const QString key = job.grid().cell(2, r);
+            const QString statement = JoinStatementLines(BatchLookup::HoldingsStatementLines(key));
+            t.start();
+            session.query(statement);
+            if (key.contains(QLatin1Char('-'))) {
+                hyphenMs += msSince(t);
+                ++hyphen;
+            } else {
+                noHyphenMs += msSince(t);
+                ++noHyphen;
+            }
+        }
+    }
     for (int r = 1; r < job.grid().rowCount(); ++r) {
-        const QString key = job.grid().cell(2, r);
         t.start();
         OpenQueryOn(conn, QStringLiteral("select 1"));
         connMs += msSince(t);
-        const QString statement = JoinStatementLines(BatchLookup::HoldingsStatementLines(key));
-        t.start();
-        HasRows(conn, statement);
-        if (key.contains(QLatin1Char('-'))) {
-            hyphenMs += msSince(t);
-            ++hyphen;
-        } else {
-            noHyphenMs += msSince(t);
-            ++noHyphen;
-        }
     }
-    const double statementsMs = noHyphenMs + hyphenMs - connMs;
-    std::printf("connection (open, trivial statement, close): %.3f ms a row, %.0f%% of the run\n",
-                connMs / keys, 100 * connMs / runMs);
-    std::printf("statements beyond that: %.3f ms a row, %.0f%% of the run\n", statementsMs / keys,
-                100 * statementsMs / runMs);
+    const double statementsMs = noHyphenMs + hyphenMs;
+    std::printf("statements on the run's one connection: %.3f ms a row, %.0f%% of the run\n",
+                statementsMs / keys, 100 * statementsMs / runMs);
     std::printf("  keys without hyphens (replace(F01x, ...) = key, indexed): %.3f ms a row\n",
-                noHyphenMs / std::max(1, noHyphen) - connMs / keys);
+                noHyphenMs / std::max(1, noHyphen));
     std::printf("  keys with hyphens (F01x = key, indexed):                 %.3f ms a row\n",
-                hyphenMs / std::max(1, hyphen) - connMs / keys);
-    const double gridMs = runMs - (noHyphenMs + hyphenMs);
-    std::printf("grid, counters and pending events: %.3f ms a row, %.0f%% of the run\n",
+                hyphenMs / std::max(1, hyphen));
+    const double gridMs = runMs - statementsMs;
+    std::printf("grid, counters, pending events, the worker: %.3f ms a row, %.0f%% of the run\n",
                 gridMs / keys, 100 * gridMs / runMs);
+    std::printf("a connection per row (open, trivial statement, close) would add %.3f ms a row\n",
+                connMs / keys);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/Version.h"
 #include "gui/GuiApplication.h"
 #include "gui/GuiSkin.h"
+#include "report/StatementTask.h"
 
 int RunGui(int argc, char** argv) {
     TambrixApplication app(argc, argv);
@@ -23,6 +24,8 @@ int RunGui(int argc, char** argv) {
         mainWindow.showMaximized();
         exitCode = QApplication::exec();
     }
+    // The windows have cancelled their statements; none is left inside the driver at exit.
+    StatementTask::waitForWorkers(3000);
     SetUserReporter(nullptr);
     return exitCode;
 }

@@ -1,9 +1,9 @@
 #include "batch/BarcodeQueryBookFrm.h"
 
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +14,7 @@ TFrmBarcodeQueryBook::TFrmBarcodeQueryBook(QWidget* owner)
                   QStringLiteral("使用说明: 默认导入Excel的第一个表单且第一行标题不导入，"
                                  "第一列内容必须为登录号，删除除第一列之外的其它列。"),
                   QStringLiteral("2.查询图书")) {
-    QHBoxLayout* row = optionsRow();
+    FlowRow* row = optionsRow();
     row->addWidget(new QLabel(QStringLiteral("请选择需要获取的信息:"), this));
     // The only one of its group, always selected: the call number is always looked up.
     m_rbtnCallNo = new QRadioButton(QStringLiteral("分类号"), this);
@@ -28,7 +28,6 @@ TFrmBarcodeQueryBook::TFrmBarcodeQueryBook(QWidget* owner)
     auto* hint = new QLabel(QStringLiteral("不需要最好不选，以提高查询速度"), this);
     hint->setStyleSheet(QStringLiteral("color: grey;"));
     row->addWidget(hint);
-    row->addStretch(1);
     // Tab goes top left to bottom right: these choices before the buttons below them.
     const QList<QWidget*> order = {m_rbtnCallNo, m_cbF200,           m_btnImportToSG, m_btnCheck,
                                    m_btnBreak,   m_btnExportToExcel, gridView()};

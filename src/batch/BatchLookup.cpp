@@ -4,6 +4,7 @@
 #include "core/Reporter.h"
 #include "core/StringHelper.h"
 #include "db/ADOHelper.h"
+#include "db/DbSession.h"
 #include "db/QueryResult.h"
 #include "report/SGridHelper.h"
 #include "report/StatementTask.h"
@@ -18,6 +19,35 @@
 namespace {
 constexpr int kSecondsPerDay = 24 * 60 * 60;
 } // namespace
+
+// Logs the run's connection out when the run ends, however it ends: on a worker, the events
+// going on meanwhile (a logout is one round trip; one the server does not answer is cut after a
+// second). When the job was destroyed meanwhile, the last worker holding the connection logs
+// it out.
+class BatchLookup::SessionScope {
+public:
+    explicit SessionScope(BatchLookup* job) : m_job(job) {}
+    ~SessionScope() {
+        if (!m_job)
+            return;
+        std::shared_ptr<DbSession> session = std::move(m_job->m_session);
+        if (!session)
+            return;
+        try {
+            m_job->onWorker([session](QueryControl*) {
+                session->close();
+                return QueryPtr();
+            });
+        } catch (...) {
+            // a stop or an error while logging out: the connection is gone either way
+        }
+    }
+    SessionScope(const SessionScope&) = delete;
+    SessionScope& operator=(const SessionScope&) = delete;
+
+private:
+    QPointer<BatchLookup> m_job;
+};
 
 // Marks the job busy for the time of an import or a run and idle again however it ends; the
 // clock stops with it. Touches nothing when the job was destroyed in the meantime.
@@ -272,11 +302,9 @@ void BatchLookup::WriteJoinedResultToRow(ResultGrid& grid, QueryResult& result, 
     }
 }
 
-QueryPtr BatchLookup::openOnWorker(const QString& connectionString, const QString& statement) {
+QueryPtr BatchLookup::onWorker(const std::function<QueryPtr(QueryControl*)>& work) {
     QPointer<BatchLookup> alive(this);
-    StatementTask task([connectionString, statement](QueryControl* control) {
-        return OpenQueryOn(connectionString, statement, control);
-    });
+    StatementTask task(work);
     QEventLoop loop;
     connect(&task, &StatementTask::finished, &loop, &QEventLoop::quit);
     m_statement = &task;
@@ -292,17 +320,22 @@ QueryPtr BatchLookup::openOnWorker(const QString& connectionString, const QStrin
     return task.takeResult();
 }
 
+QueryPtr BatchLookup::openOnWorker(const QString& statement) {
+    std::shared_ptr<DbSession> session = m_session;
+    return onWorker(
+        [session, statement](QueryControl* control) { return session->query(statement, control); });
+}
+
 // A key holding a NUL character matches nothing the database holds, and statement text cannot
 // carry it (it would end the text inside the literal): such a row is answered without a query.
 static bool unmatchableKey(const QString& key) {
     return key.contains(QChar(u'\0'));
 }
 
-void BatchLookup::bookRowStep(const QString& connectionString, int row, const QString& key,
-                              int total) {
+void BatchLookup::bookRowStep(int row, const QString& key, int total) {
     if (!unmatchableKey(key)) {
         const QStringList lines = BookStatementLines(key, m_includeTitle);
-        QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
+        QueryPtr query = openOnWorker(JoinStatementLines(lines));
         if (!query)
             return;
         WriteJoinedResultToRow(m_grid, *query, 2, row);
@@ -312,11 +345,11 @@ void BatchLookup::bookRowStep(const QString& connectionString, int row, const QS
     setNo(QString::number(total - row));
 }
 
-void BatchLookup::holdingsRowStep(const QString& connectionString, int row, const QString& key) {
+void BatchLookup::holdingsRowStep(int row, const QString& key) {
     const QStringList lines = HoldingsStatementLines(key);
     bool held = false;
     if (!unmatchableKey(key)) {
-        QueryPtr query = openOnWorker(connectionString, JoinStatementLines(lines));
+        QueryPtr query = openOnWorker(JoinStatementLines(lines));
         if (!query)
             return;
         held = query->recordCount() > 0;
@@ -345,7 +378,9 @@ void BatchLookup::runLookups() {
     ActivityScope scope(this, BatchActivity::Running);
     m_timer.start(); // the clock runs from here
 
-    const QString connectionString = GetConnectionString(SybaseKind());
+    // One connection for the run, logged in with the first row's statement and out at the end.
+    m_session = std::make_shared<DbSession>(GetConnectionString(SybaseKind()));
+    const SessionScope session(this);
     const bool books = m_kind == BatchKind::Books;
     const int total = books ? m_totalText.toInt() : 0;
     m_held = 0;
@@ -360,9 +395,9 @@ void BatchLookup::runLookups() {
         const QString key = m_grid.cell(keyColumn(), r);
         try {
             if (books)
-                bookRowStep(connectionString, r, key, total);
+                bookRowStep(r, key, total);
             else
-                holdingsRowStep(connectionString, r, key);
+                holdingsRowStep(r, key);
         } catch (const EQueryCancelled&) {
             if (!alive)
                 return;

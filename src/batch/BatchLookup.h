@@ -5,9 +5,11 @@
 // line run this very code.
 //
 // Both loops hand pending events to the application once before each row, so that the stop
-// button (requestStop) and the rest of the program respond between rows. A row's statement runs
-// on a worker while the events go on being handled; the stop button cancels it (the row keeps
-// what it had and the run ends there), and so does destroying the job.
+// button (requestStop) and the rest of the program respond between rows. A run logs in once:
+// every row's statement runs on the run's one connection (DbSession), each on a worker while
+// the events go on being handled; the stop button cancels the running one (the row keeps what
+// it had and the run ends there), and so does destroying the job. The connection is logged out
+// when the run ends, however it ends.
 
 #include "db/QueryResult.h"
 #include "report/ResultGrid.h"
@@ -17,6 +19,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+
+class DbSession;
+class QueryControl;
 class SheetCells;
 class StatementTask;
 
@@ -114,6 +121,7 @@ signals:
 
 private:
     class ActivityScope;
+    class SessionScope;
     void setActivity(BatchActivity activity);
     void setTotal(const QString& text);
     void setYes(const QString& text);
@@ -121,11 +129,13 @@ private:
     // Hands pending events to the application; false when the job was destroyed meanwhile.
     bool handlePendingEvents();
     void layOutSheet(const SheetCells& sheet);
-    // Opens a row's statement on a worker and hands events to the application until its rows
-    // are in. EQueryCancelled when it was stopped; null when the job was destroyed meanwhile.
-    QueryPtr openOnWorker(const QString& connectionString, const QString& statement);
-    void bookRowStep(const QString& connectionString, int row, const QString& key, int total);
-    void holdingsRowStep(const QString& connectionString, int row, const QString& key);
+    // Runs work on a worker and hands events to the application until it is done.
+    // EQueryCancelled when it was stopped; null when the job was destroyed meanwhile.
+    QueryPtr onWorker(const std::function<QueryPtr(QueryControl*)>& work);
+    // A row's statement on the run's connection.
+    QueryPtr openOnWorker(const QString& statement);
+    void bookRowStep(int row, const QString& key, int total);
+    void holdingsRowStep(int row, const QString& key);
 
     BatchKind m_kind;
     ResultGrid m_grid;
@@ -141,4 +151,5 @@ private:
     bool m_imported = false; // a list has been imported into the grid
     QTimer m_timer;
     StatementTask* m_statement = nullptr; // the row's statement while it runs
+    std::shared_ptr<DbSession> m_session; // the run's connection (shared with the worker)
 };

@@ -5,14 +5,15 @@
 #include "core/Errors.h"
 #include "core/Reporter.h"
 #include "gui/GuiExport.h"
+#include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
+#include "gui/GuiSaveDialog.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -39,7 +40,7 @@ QString BatchWindow::ChooseWorkbook(QWidget* parent) {
         return g_chooser(parent);
     const QString xls = QStringLiteral("Excel 97-2003(*.xls)");
     QString xlsx = QStringLiteral("Excel 2007(*.xlsx)");
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择Excel"), QString(),
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择Excel"), DocumentsFolder(),
                                         xls + QStringLiteral(";;") + xlsx, &xlsx);
 }
 
@@ -61,12 +62,11 @@ BatchWindow::BatchWindow(QWidget* owner, BatchKind kind, const QString& objectNa
     noteLabel->setStyleSheet(QStringLiteral("color: red;"));
     layout->addWidget(noteLabel);
 
-    m_optionsRow = new QHBoxLayout;
-    m_optionsRow->setSpacing(6);
+    // Both rows wrap when the window is narrow (tiled beside others), as the report windows' do.
+    m_optionsRow = new FlowRow;
     layout->addLayout(m_optionsRow);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    auto* row = new FlowRow;
     layout->addLayout(row);
     QLabel* total =
         addCounter(row, BatchLookup::totalCaption(), QStringLiteral("lblTotal"), m_job.totalText());
@@ -75,7 +75,7 @@ BatchWindow::BatchWindow(QWidget* owner, BatchKind kind, const QString& objectNa
     QLabel* useTime = addCounter(row, QStringLiteral("查询用时:"), QStringLiteral("lblUseTime"),
                                  m_job.useTimeText());
     useTime->setMinimumWidth(90);
-    row->addStretch(1);
+    row->addStretch();
 
     auto makeButton = [&](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -109,9 +109,11 @@ BatchWindow::BatchWindow(QWidget* owner, BatchKind kind, const QString& objectNa
         });
 }
 
-QLabel* BatchWindow::addCounter(QHBoxLayout* row, const QString& caption, const QString& name,
+QLabel* BatchWindow::addCounter(FlowRow* row, const QString& caption, const QString& name,
                                 const QString& value) {
-    row->addWidget(new QLabel(caption, this));
+    auto* captionLabel = new QLabel(caption, this);
+    row->addWidget(captionLabel);
+    row->keepWithNext(captionLabel);
     auto* label = new QLabel(value, this);
     label->setObjectName(name);
     QFont font(QStringLiteral("Tahoma"));

@@ -16,7 +16,7 @@
 #include <functional>
 
 class GridView;
-class QHBoxLayout;
+class FlowRow;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -40,7 +40,7 @@ protected:
                 const QString& note, const QString& checkCaption);
 
     // A row between the note and the counters, for the window's own options.
-    QHBoxLayout* optionsRow() const { return m_optionsRow; }
+    FlowRow* optionsRow() const { return m_optionsRow; }
 
     // The handlers shared by both windows.
     void btnImportToSGClick();
@@ -62,13 +62,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* addCounter(QHBoxLayout* row, const QString& caption, const QString& name,
+    QLabel* addCounter(FlowRow* row, const QString& caption, const QString& name,
                        const QString& value);
     void activityChanged(BatchActivity activity);
     void closeWhenIdle();
 
     BatchLookup m_job;
-    QHBoxLayout* m_optionsRow = nullptr;
+    FlowRow* m_optionsRow = nullptr;
     GridView* m_gridView = nullptr;
     int m_handlerDepth = 0;
     bool m_closePending = false;

@@ -38,5 +38,13 @@ public:
     explicit EQueryCancelled(const QString& message) : EDatabaseError(message) {}
 };
 
+// The connection to the database server broke under a statement (reset, closed by the server,
+// the network gone). A run that keeps its connection may log in again once and repeat the
+// statement.
+class EConnectionLost : public EDatabaseError {
+public:
+    explicit EConnectionLost(const QString& message) : EDatabaseError(message) {}
+};
+
 // "异常类名：<type>\r异常信息：<message>": the plain two-line message.
 QString TwoLineMessage(const ETambrixError& error);

@@ -1,6 +1,7 @@
 #pragma once
 // Settings file, connection strings and the query helpers.
 
+#include "db/ConnectionString.h"
 #include "db/QueryControl.h"
 #include "db/QueryResult.h"
 
@@ -80,11 +81,6 @@ void WriteSybaseSection(const QString& iniPath, const QString& dataSource, const
 QString GetConnectionString(const QString& kind);
 // The connection string of a kind from given values ("" for an unknown kind).
 QString BuildConnectionString(const QString& kind, const ConnectionSettings& settings);
-// A value as it enters a connection string: quoted when it holds ';', a quote, or leading or
-// trailing blanks, so that it stays one value.
-QString QuoteConnectionValue(const QString& value);
-// Key/value pairs of a connection string, keys lowercased and trimmed, quotes resolved.
-QHash<QString, QString> ParseConnectionString(const QString& connectionString);
 
 // ---- query helpers ------------------------------------------------------------------------
 

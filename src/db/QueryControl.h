@@ -57,42 +57,82 @@ private:
     QueryControl* m_control;
 };
 
-// The statement deadline (CommandTimeout): a statement that has not been heard from for the
-// given number of seconds is interrupted by its abort action (the driver's cancel, the embedded
-// engine's interrupt). Should the statement still not return some seconds later (a server that
-// never answers the cancel), the release action runs: it cuts the connection, so that the wait
-// ends. The backend then reports the deadline with expired(); this is an error, not a cancel.
+// The statement deadline (CommandTimeout) and the way a stop reaches a statement that waits
+// for the server. One per connection, with a thread of its own that watches each statement
+// between begin() and end():
+//   - the deadline: when the server has not been heard from for the given number of seconds,
+//     the statement has expired; the abort action runs at once, and the release action
+//     kReleaseSeconds later should the statement still not have ended (a server that never
+//     answers);
+//   - a stop (stopNow, the user's stop): the abort action at once, the release action
+//     kStopGraceMs later should the statement still not have ended.
+// The abort action is what can safely interrupt the statement from another thread (the embedded
+// engine's interrupt; none for the server, whose fetching thread acts on a stop itself between
+// fetches). The release action cuts the connection, so that a wait inside the driver ends.
 class QueryDeadline {
 public:
     static constexpr int kDefaultSeconds = 30;
     static constexpr int kReleaseSeconds = 3;
+    static constexpr int kStopGraceMs = 1000;
 
-    // seconds <= 0: no deadline (stopNow() still works). The actions run on the deadline's own
-    // thread.
-    QueryDeadline(int seconds, std::function<void()> abort, std::function<void()> release = {});
+    struct Actions {
+        std::function<void()> abort;   // may be empty
+        std::function<void()> release; // may be empty
+        // Milliseconds since the server was last heard from, or -1 when it cannot tell; the
+        // deadline also counts from the statement's start and the last touch().
+        std::function<qint64()> silence;
+    };
+
+    explicit QueryDeadline(Actions actions);
     ~QueryDeadline(); // after it returns, no action is running or will run
     QueryDeadline(const QueryDeadline&) = delete;
     QueryDeadline& operator=(const QueryDeadline&) = delete;
 
+    // A statement starts; seconds <= 0: no deadline (a stop still works).
+    void begin(int seconds);
+    // The statement has ended: after it returns, no action is running or will run until the
+    // next begin().
+    void end();
     // Something came from the server: the deadline counts again from now.
     void touch();
-    // The user's stop: the abort action at once, and the release action should the statement
-    // still not return some seconds later. Not an expiry. Any thread; a no-op once finished.
+    // The user's stop, from any thread; a no-op while no statement runs.
     void stopNow();
+    // Of the statement running or the last one.
     bool expired() const { return m_expired.load(); }
+    bool released() const { return m_released.load(); }
     int seconds() const { return m_seconds; }
 
 private:
     void watch();
+    void runAction(std::unique_lock<std::mutex>& lock, const std::function<void()>& action);
 
-    const int m_seconds;
-    std::function<void()> m_abort;
-    std::function<void()> m_release;
+    Actions m_actions;
     std::atomic<bool> m_expired{false};
+    std::atomic<bool> m_released{false};
     std::atomic<std::chrono::steady_clock::rep> m_last;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_finished = false;
+    int m_seconds = 0;
+    bool m_armed = false;
     bool m_stopped = false;
+    bool m_stopSeen = false;
+    bool m_aborted = false;
+    bool m_acting = false; // an action runs (without the lock)
+    bool m_finished = false;
+    std::chrono::steady_clock::time_point m_releaseAt;
     std::thread m_thread;
+};
+
+// Begins a statement on a deadline and ends it however the scope is left.
+class DeadlineScope {
+public:
+    DeadlineScope(QueryDeadline& deadline, int seconds) : m_deadline(deadline) {
+        m_deadline.begin(seconds);
+    }
+    ~DeadlineScope() { m_deadline.end(); }
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+private:
+    QueryDeadline& m_deadline;
 };

@@ -57,6 +57,15 @@ void QueryResult::appendCellUtf8(const char* text, qsizetype size) {
     }
 }
 
+void QueryResult::begin(const QStringList& fieldNames) {
+    *this = QueryResult(fieldNames);
+}
+
+void QueryResult::row(const QByteArrayView* cells) {
+    for (int f = 0; f < fieldCount(); ++f)
+        appendCellUtf8(cells[f].data(), cells[f].size());
+}
+
 int QueryResult::fieldIndex(const QString& name) const {
     for (int i = 0; i < m_fieldNames.size(); ++i)
         if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)

@@ -1,10 +1,13 @@
 #pragma once
-// An open query: a statement executed on its own connection with its whole result fetched.
-// Fields in select-list order, every value as text (NULL reads as empty text), a current row.
+// An open query: a statement executed with its whole result fetched. Fields in select-list
+// order, every value as text (NULL reads as empty text), a current row.
 //
 // The texts are kept compactly: per column, the UTF-8 bytes of all its cells one after the
-// other in one block, and where each cell ends. A QString is made only when a cell is read.
-// Copies share the blocks (a grid keeps a copy of the result it shows at no cost).
+// other in blocks, and where each cell ends. A QString is made only when a cell is read.
+// Copies share the blocks (a grid keeps a copy of the result it shows at no cost). A backend
+// fills it as a RowSink.
+
+#include "db/RowSink.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class QueryResult {
+class QueryResult : public RowSink {
 public:
     QueryResult() = default;
     // cells holds the rows one after the other, fieldNames.size() values a row.
@@ -26,6 +29,10 @@ public:
     void appendCell(const QString& text);
     // The same from UTF-8 bytes (size bytes; text may be null for an empty cell).
     void appendCellUtf8(const char* text, qsizetype size);
+
+    // ---- as a sink: begin() starts afresh with these fields, row() adds a row ----
+    void begin(const QStringList& fieldNames) override;
+    void row(const QByteArrayView* cells) override;
 
     int recordCount() const { return m_rows; }
     int fieldCount() const { return static_cast<int>(m_fieldNames.size()); }

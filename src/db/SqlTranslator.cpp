@@ -553,3 +553,10 @@ bool IsReadOnlyBatch(const QString& tsql, QString* offending) {
     }
     return true;
 }
+
+void RefuseWriting(const QString& tsql) {
+    QString offending;
+    if (!IsReadOnlyBatch(tsql, &offending))
+        throw EDatabaseError(QStringLiteral("只向图书馆数据库发送读取数据的语句；已拒绝：%1")
+                                 .arg(offending.left(200)));
+}

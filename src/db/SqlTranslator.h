@@ -44,3 +44,5 @@ QString TranslateToSqliteText(const QString& tsql);
 // True when every statement of the batch only reads: a select (without "into") or
 // "set rowcount N". Used where the server itself cannot be told to refuse writes.
 bool IsReadOnlyBatch(const QString& tsql, QString* offending = nullptr);
+// Throws EDatabaseError naming the offending statement unless the batch only reads.
+void RefuseWriting(const QString& tsql);

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <sqlite3.h>
@@ -173,26 +173,22 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// Adds a cell's text to the result straight from the engine's UTF-8.
-void appendCellText(QueryResult& result, sqlite3_stmt* stmt, int col) {
+// The text of a cell as the engine gives it; numbers written into buf.
+QByteArrayView cellText(sqlite3_stmt* stmt, int col, char* buf) {
     switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_NULL:
-        result.appendCellUtf8(nullptr, 0);
-        break;
+        return QByteArrayView();
     case SQLITE_INTEGER: {
-        char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld",
-                                    static_cast<long long>(sqlite3_column_int64(stmt, col)));
-        result.appendCellUtf8(digits, n);
-        break;
+        const auto r = std::to_chars(buf, buf + kPlainDecimalChars,
+                                     static_cast<long long>(sqlite3_column_int64(stmt, col)));
+        return QByteArrayView(buf, r.ptr - buf);
     }
     case SQLITE_FLOAT:
-        result.appendCell(PlainDecimalText(sqlite3_column_double(stmt, col)));
-        break;
+        return QByteArrayView(buf, PlainDecimalChars(sqlite3_column_double(stmt, col), buf));
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        result.appendCellUtf8(text, sqlite3_column_bytes(stmt, col));
-        break;
+        const int size = sqlite3_column_bytes(stmt, col);
+        return text ? QByteArrayView(text, size) : QByteArrayView("", 0);
     }
     }
 }
@@ -201,8 +197,8 @@ void appendCellText(QueryResult& result, sqlite3_stmt* stmt, int col) {
 constexpr int kProgressInstructions = 10000;
 
 struct Watch {
-    const QueryControl* control;
-    const QueryDeadline* deadline;
+    const QueryControl* control = nullptr;
+    const QueryDeadline* deadline = nullptr;
 };
 
 int progressCheck(void* data) {
@@ -213,36 +209,121 @@ int progressCheck(void* data) {
 // Rows between two updates of the control's row count.
 constexpr int kProgressRows = 4096;
 
-QueryPtr fetch(const Connection& conn, sqlite3_stmt* stmt, int rowLimit, QueryControl* control,
-               QueryDeadline* deadline) {
-    const int columns = sqlite3_column_count(stmt);
-    QStringList names;
-    names.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-    auto result = std::make_unique<QueryResult>(names);
-    int rows = 0;
-    for (;;) {
-        if (rowLimit > 0 && rows >= rowLimit)
-            break;
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            conn.fail(rc, control, deadline);
-        deadline->touch();
-        for (int c = 0; c < columns; ++c)
-            appendCellText(*result, stmt, c);
-        ++rows;
-        if (control && rows % kProgressRows == 0) {
-            control->setRowsFetched(rows);
-            control->throwIfCancelled();
-        }
+class SqliteConnection : public DbConnection {
+public:
+    SqliteConnection(const QString& path, int commandTimeout)
+        : m_conn(path),
+          m_seconds(commandTimeout > 0 ? commandTimeout : QueryDeadline::kDefaultSeconds),
+          m_deadline({[db = m_conn.db()] { sqlite3_interrupt(db); }, {}, {}}) {
+        sqlite3_progress_handler(m_conn.db(), kProgressInstructions, progressCheck, &m_watch);
     }
-    if (control)
-        control->setRowsFetched(rows);
-    return result;
-}
+
+    bool usable() const override { return true; }
+
+    void execute(const QString& statement, RowSink& sink, QueryControl* control) override {
+        const std::vector<TranslatedStatement> batch = TranslateForSqlite(statement);
+        sqlite3* const db = m_conn.db();
+        if (control)
+            control->throwIfCancelled();
+        // A cancel interrupts the running statement at once. sqlite3_interrupt is forgotten
+        // when it comes while no statement runs, so the progress handler looks at the control
+        // as well.
+        const AbortActionScope abort(control, [db] { sqlite3_interrupt(db); });
+        const DeadlineScope deadline(m_deadline, m_seconds);
+        m_watch = Watch{control, &m_deadline};
+        const Prepared prepared = prepare(batch);
+        for (const PreparedStatement& p : prepared) {
+            if (sqlite3_column_count(p.stmt->get()) > 0) {
+                fetch(p.stmt->get(), p.rowLimit, sink, control);
+                m_watch = Watch{nullptr, &m_deadline};
+                return;
+            }
+            for (;;) { // a statement without a result: run it through
+                const int s = sqlite3_step(p.stmt->get());
+                if (s == SQLITE_DONE)
+                    break;
+                if (s != SQLITE_ROW)
+                    m_conn.fail(s, control, &m_deadline);
+            }
+        }
+        m_watch = Watch{nullptr, &m_deadline};
+    }
+
+private:
+    struct PreparedStatement {
+        std::unique_ptr<Statement> stmt;
+        int rowLimit;
+    };
+    using Prepared = std::vector<PreparedStatement>;
+
+    // Every statement of the batch is prepared and checked before any runs: one that would
+    // write refuses the whole batch.
+    Prepared prepare(const std::vector<TranslatedStatement>& batch) const {
+        Prepared prepared;
+        for (const TranslatedStatement& part : batch) {
+            const QByteArray sql = part.sql.toUtf8();
+            const char* tail = sql.constData();
+            const char* const end = sql.constData() + sql.size();
+            while (tail < end) {
+                auto stmt = std::make_unique<Statement>();
+                const char* next = nullptr;
+                const int rc = sqlite3_prepare_v3(m_conn.db(), tail, static_cast<int>(end - tail),
+                                                  0, stmt->out(), &next);
+                if (rc != SQLITE_OK)
+                    m_conn.fail(rc);
+                tail = next;
+                if (!stmt->get()) // only blanks or comments were left
+                    break;
+                if (!sqlite3_stmt_readonly(stmt->get()))
+                    throw EDatabaseError(QStringLiteral("语句会修改图书馆数据库，而它只供读取：%1")
+                                             .arg(QString::fromUtf8(sqlite3_sql(stmt->get()))
+                                                      .simplified()
+                                                      .left(200)));
+                prepared.push_back({std::move(stmt), part.rowLimit});
+            }
+        }
+        return prepared;
+    }
+
+    void fetch(sqlite3_stmt* stmt, int rowLimit, RowSink& sink, QueryControl* control) {
+        const int columns = sqlite3_column_count(stmt);
+        QStringList names;
+        names.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+        sink.begin(names);
+        std::vector<QByteArrayView> cells(static_cast<size_t>(columns));
+        std::vector<char> numbers(static_cast<size_t>(columns) * kPlainDecimalChars);
+        int rows = 0;
+        for (;;) {
+            if (rowLimit > 0 && rows >= rowLimit)
+                break;
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                m_conn.fail(rc, control, &m_deadline);
+            m_deadline.touch();
+            for (int c = 0; c < columns; ++c)
+                cells[static_cast<size_t>(c)] =
+                    cellText(stmt, c, numbers.data() + size_t(c) * kPlainDecimalChars);
+            sink.row(cells.data());
+            ++rows;
+            if (control && rows % kProgressRows == 0) {
+                control->setRowsFetched(rows);
+                control->throwIfCancelled();
+            }
+        }
+        if (control)
+            control->setRowsFetched(rows);
+        sink.end();
+    }
+
+    Connection m_conn;
+    const int m_seconds;
+    QueryDeadline m_deadline;
+    Watch m_watch;
+};
 
 } // namespace
 
@@ -267,60 +348,12 @@ void RegisterServerFunctions(sqlite3* db) {
                                nullptr, nullptr, nullptr);
 }
 
-QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement, QueryControl* control,
-                         int commandTimeout) {
+std::unique_ptr<DbConnection> OpenSqliteConnection(const QString& path, int commandTimeout,
+                                                   QueryControl* control) {
     if (path.isEmpty())
         throw EDatabaseError(
             QStringLiteral("数据源没有指定 SQLite 数据库文件（应为 sqlite:路径）"));
-    const std::vector<TranslatedStatement> batch = TranslateForSqlite(statement);
-    Connection conn(path);
-    sqlite3* const db = conn.db();
-    // A cancel interrupts the running statement at once. sqlite3_interrupt is forgotten when it
-    // comes while no statement runs, so the progress handler looks at the control as well.
-    const AbortActionScope abort(control, [db] { sqlite3_interrupt(db); });
-    // The deadline interrupts the same way; the progress handler sees both.
-    QueryDeadline deadline(commandTimeout > 0 ? commandTimeout : QueryDeadline::kDefaultSeconds,
-                           [db] { sqlite3_interrupt(db); });
-    Watch watch{control, &deadline};
-    sqlite3_progress_handler(db, kProgressInstructions, progressCheck, &watch);
-    // Every statement of the batch is prepared and checked before any runs: one that would
-    // write refuses the whole batch.
-    struct Prepared {
-        std::unique_ptr<Statement> stmt;
-        int rowLimit;
-    };
-    std::vector<Prepared> prepared;
-    for (const TranslatedStatement& part : batch) {
-        const QByteArray sql = part.sql.toUtf8();
-        const char* tail = sql.constData();
-        const char* const end = sql.constData() + sql.size();
-        while (tail < end) {
-            auto stmt = std::make_unique<Statement>();
-            const char* next = nullptr;
-            const int rc = sqlite3_prepare_v3(conn.db(), tail, static_cast<int>(end - tail), 0,
-                                              stmt->out(), &next);
-            if (rc != SQLITE_OK)
-                conn.fail(rc);
-            tail = next;
-            if (!stmt->get()) // only blanks or comments were left
-                break;
-            if (!sqlite3_stmt_readonly(stmt->get()))
-                throw EDatabaseError(
-                    QStringLiteral("语句会修改图书馆数据库，而它只供读取：%1")
-                        .arg(QString::fromUtf8(sqlite3_sql(stmt->get())).simplified().left(200)));
-            prepared.push_back({std::move(stmt), part.rowLimit});
-        }
-    }
-    for (const Prepared& p : prepared) {
-        if (sqlite3_column_count(p.stmt->get()) > 0)
-            return fetch(conn, p.stmt->get(), p.rowLimit, control, &deadline);
-        for (;;) { // a statement without a result: run it through
-            const int s = sqlite3_step(p.stmt->get());
-            if (s == SQLITE_DONE)
-                break;
-            if (s != SQLITE_ROW)
-                conn.fail(s, control, &deadline);
-        }
-    }
-    return std::make_unique<QueryResult>(); // the batch had no result set
+    if (control)
+        control->throwIfCancelled();
+    return std::make_unique<SqliteConnection>(path, commandTimeout);
 }

@@ -2,9 +2,10 @@
 // The embedded backend: a SQLite file opened read-only, the statements translated from
 // Transact-SQL (SqlTranslator).
 
-#include "db/QueryResult.h"
+#include "db/DbBackend.h"
 
 #include <QString>
+#include <memory>
 
 class QueryControl;
 struct sqlite3;
@@ -14,14 +15,14 @@ bool IsSqliteDataSource(const QString& dataSource);
 // The file of such a data source; a relative PATH is taken from the executable's folder.
 QString SqliteDatabasePath(const QString& dataSource);
 
-// Opens the file read-only (a missing file is an error, never a new database), runs the
-// translated batch and returns the first result that has columns, every row fetched; then
-// closes the file. A statement that would write fails and changes nothing. Throws
-// EDatabaseError with SQLite's message. A control (may be null) can cancel the statement from
-// another thread (sqlite3_interrupt): it then ends with EQueryCancelled. A statement that runs
-// longer than commandTimeout seconds (30 when 0 or less) is interrupted: EDatabaseError.
-QueryPtr ExecuteOnSqlite(const QString& path, const QString& statement,
-                         QueryControl* control = nullptr, int commandTimeout = 0);
+// Opens the file read-only (a missing file is an error, never a new database). Each statement
+// is translated and delivers the first result of its batch that has columns; a batch with a
+// statement that would write fails whole and changes nothing. Throws EDatabaseError with
+// SQLite's message. A statement's control (may be null) can cancel it from another thread
+// (sqlite3_interrupt): it then ends with EQueryCancelled. A statement that runs longer than
+// commandTimeout seconds (30 when 0 or less) is interrupted: EDatabaseError.
+std::unique_ptr<DbConnection> OpenSqliteConnection(const QString& path, int commandTimeout = 0,
+                                                   QueryControl* control = nullptr);
 
 // The server functions the statements use that SQLite lacks: Str_Replace(x, from, to) (a null
 // "to" removes "from") and getdate() (the program's clock).

@@ -2,6 +2,8 @@
 
 #include "core/StringHelper.h"
 
+#include <QHash>
+
 namespace {
 struct StatusCode {
     int code;
@@ -38,6 +40,17 @@ QString StatusCaseExpression() {
                          .arg(QString::fromUtf8(s.label)));
     lines.append(QStringLiteral(" end"));
     return JoinStatementLines(lines);
+}
+
+QByteArray StatusLabelOfCode(QByteArrayView code) {
+    // The labels with their blanks, made once; a code is looked up by its decimal text.
+    static const QHash<QByteArray, QByteArray> labels = [] {
+        QHash<QByteArray, QByteArray> out;
+        for (const StatusCode& s : kCodes)
+            out.insert(QByteArray::number(s.code), QByteArray(" ") + s.label + QByteArray(" "));
+        return out;
+    }();
+    return labels.value(code.trimmed().toByteArray());
 }
 
 QStringList StatusChoiceItems() {

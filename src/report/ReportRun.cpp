@@ -31,6 +31,66 @@ QueryPtr CompleteJob(const ReportJob& job, std::vector<QueryPtr>& results) {
     return std::move(results.front());
 }
 
+namespace {
+// Passes the rows on with one field's codes replaced by their labels.
+class LabellingSink : public RowSink {
+public:
+    LabellingSink(RowSink& sink, const CodeLabels& labels) : m_sink(sink), m_labels(labels) {}
+    void begin(const QStringList& fieldNames) override {
+        m_cells.resize(static_cast<size_t>(fieldNames.size()));
+        m_sink.begin(fieldNames);
+    }
+    void row(const QByteArrayView* cells) override {
+        for (size_t f = 0; f < m_cells.size(); ++f)
+            m_cells[f] = cells[f];
+        const auto field = static_cast<size_t>(m_labels.field);
+        if (field < m_cells.size()) {
+            m_label = m_labels.label(cells[field]);
+            m_cells[field] = m_label;
+        }
+        m_sink.row(m_cells.data());
+    }
+    void end() override { m_sink.end(); }
+
+private:
+    RowSink& m_sink;
+    const CodeLabels& m_labels;
+    std::vector<QByteArrayView> m_cells;
+    QByteArray m_label;
+};
+} // namespace
+
+QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control) {
+    try {
+        return session.query(job.statement(), control);
+    } catch (const EUncarriedText&) {
+        if (job.labelled.lines.isEmpty() || !job.labelled.label)
+            throw;
+    }
+    auto result = std::make_unique<QueryResult>();
+    LabellingSink sink(*result, job.labelled);
+    session.execute(JoinStatementLines(job.labelled.lines), sink, control);
+    return result;
+}
+
+std::vector<QueryPtr> OpenJobs(const std::vector<ReportJob>& jobs, DbSession& session,
+                               QueryControl* control, std::atomic<int>* statement) {
+    std::vector<QueryPtr> results;
+    auto next = [&](const std::function<QueryPtr()>& open) {
+        if (statement)
+            statement->fetch_add(1);
+        results.push_back(open());
+        if (control)
+            control->throwIfCancelled();
+    };
+    for (const ReportJob& job : jobs) {
+        next([&] { return OpenJob(job, session, control); });
+        for (const QStringList& more : job.moreLines)
+            next([&] { return session.query(JoinStatementLines(more), control); });
+    }
+    return results;
+}
+
 // ---- the run --------------------------------------------------------------------------------
 
 ReportRun::ReportRun(ReportShape shape, QObject* parent)
@@ -78,25 +138,49 @@ void ReportRun::applyPendingHeaders() {
     }
 }
 
-void ReportRun::run(const ReportJob& job, QueryControl* control) {
-    runCompared(job, ReportJob(), CompareWith::None, control);
+void ReportRun::run(const ReportJob& job, QueryControl* control, DbSession* session) {
+    if (!job.single()) {
+        runCompared(job, ReportJob(), CompareWith::None, control, session);
+        return;
+    }
+    if (!job.headers.isEmpty())
+        writeHeaders(job.headers);
+    const QDateTime at = CurrentDateTime();
+    QueryPtr result;
+    if (session) {
+        result = OpenJob(job, *session, control);
+    } else {
+        DbSession own(GetConnectionString(SybaseKind()));
+        result = OpenJob(job, own, control);
+    }
+    if (control)
+        control->throwIfCancelled();
+    setShown(job, at);
+    show(*result);
 }
 
-void ReportRun::runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
-                            QueryControl* control) {
+namespace {
+// The jobs of a run: the job, and the earlier period's when it is compared.
+std::vector<ReportJob> jobsOfRun(const ReportJob& job, const ReportJob& earlier, CompareWith with) {
     std::vector<ReportJob> jobs{job};
     if (with != CompareWith::None && job.compare.comparable())
         jobs.push_back(earlier);
+    return jobs;
+}
+} // namespace
+
+void ReportRun::runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
+                            QueryControl* control, DbSession* session) {
+    const std::vector<ReportJob> jobs = jobsOfRun(job, earlier, with);
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
     std::vector<QueryPtr> results;
-    for (const ReportJob& j : jobs) {
-        for (const QString& statement : j.statements()) {
-            results.push_back(OpenQuery(SybaseKind(), statement, control));
-            if (control)
-                control->throwIfCancelled();
-        }
+    if (session) {
+        results = OpenJobs(jobs, *session, control);
+    } else {
+        DbSession own(GetConnectionString(SybaseKind()));
+        results = OpenJobs(jobs, own, control);
     }
     showJobs(jobs, with, results, at);
 }
@@ -114,7 +198,6 @@ void ReportRun::showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
     }
     const ReportJob& job = jobs.front();
     if (jobs.size() < 2) {
-        m_compared = ComparedTotals();
         setShown(job, at);
         show(*shown.front());
         return;
@@ -127,13 +210,13 @@ void ReportRun::showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
     const int first = m_shape.firstColumn + joined.fieldCount() - static_cast<int>(headers.size());
     for (int i = 0; i < headers.size(); ++i)
         m_pendingHeaders.insert(first + i, headers[i]);
+    ReportJob named = job;
+    named.choices = JoinWords({job.choices, QStringLiteral("对比") + CompareWithWords(with)});
+    setShown(named, at);
     m_compared = {with,
                   {earlier.from, earlier.to},
                   FieldSum(*shown[0], spec.valueField),
                   FieldSum(*shown[1], spec.valueField)};
-    ReportJob named = job;
-    named.choices = JoinWords({job.choices, QStringLiteral("对比") + CompareWithWords(with)});
-    setShown(named, at);
     show(joined);
 }
 
@@ -148,6 +231,7 @@ std::vector<ColumnKind> ReportRun::shownColumnKinds() const {
 }
 
 void ReportRun::setShown(const ReportJob& job, const QDateTime& at) {
+    m_compared = ComparedTotals(); // a comparison sets its own after
     m_shownChoices = job.choices;
     m_shownFrom = job.from;
     m_shownTo = job.to;
@@ -190,44 +274,67 @@ QString ReportRun::shownFileName(const QString& caption) const {
     return name;
 }
 
+ReportRun::HeadersBefore ReportRun::headersNow() const {
+    HeadersBefore before;
+    for (int c = 0; c < m_grid.colCount(); ++c)
+        before.row.append(m_grid.cell(c, 0));
+    before.pending = m_pendingHeaders;
+    return before;
+}
+
+void ReportRun::restoreOnStop(const ReportJob& job, const HeadersBefore& before) {
+    // A stopped run puts back the headers it wrote.
+    m_restoreHeaders = !job.headers.isEmpty();
+    m_headersBefore = before.row;
+    m_pendingBefore = before.pending;
+}
+
 bool ReportRun::start(const ReportJob& job) {
-    return startJobs({job}, CompareWith::None);
+    if (!job.single())
+        return startJobs({job}, CompareWith::None);
+    if (isBusy())
+        return false;
+    const HeadersBefore before = headersNow();
+    if (!job.headers.isEmpty())
+        writeHeaders(job.headers);
+    const QDateTime at = CurrentDateTime();
+    startOpen(
+        [job](DbSession& session, QueryControl* control) { return OpenJob(job, session, control); },
+        [this, job, at](QueryPtr result, std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            setShown(job, at);
+            show(*result);
+        });
+    restoreOnStop(job, before);
+    return true;
 }
 
 bool ReportRun::startCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with) {
-    if (with == CompareWith::None || !job.compare.comparable())
+    const std::vector<ReportJob> jobs = jobsOfRun(job, earlier, with);
+    if (jobs.size() < 2)
         return start(job);
-    return startJobs({job, earlier}, with);
+    return startJobs(jobs, with);
 }
 
-bool ReportRun::startJobs(std::vector<ReportJob> jobs, CompareWith with) {
+bool ReportRun::startJobs(const std::vector<ReportJob>& jobs, CompareWith with) {
     if (isBusy())
         return false;
-    QStringList before;
-    for (int c = 0; c < m_grid.colCount(); ++c)
-        before.append(m_grid.cell(c, 0));
-    const QMap<int, QString> pendingBefore = m_pendingHeaders;
+    const HeadersBefore before = headersNow();
     const ReportJob& job = jobs.front();
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
-    QStringList statements;
     std::vector<int> counts;
-    for (const ReportJob& j : jobs) {
-        const QStringList own = j.statements();
-        statements += own;
-        counts.push_back(static_cast<int>(own.size()));
-    }
-    // Every statement on the one worker, one after the other; the results come back together.
+    for (const ReportJob& j : jobs)
+        counts.push_back(static_cast<int>(j.moreLines.size()) + 1);
+    // Every statement on the one worker and its one connection, one after the other; the
+    // results come back together.
     auto results = std::make_shared<std::vector<QueryPtr>>();
     auto statement = std::make_shared<std::atomic<int>>(0);
-    const bool started = startWork(
-        [statements, results, statement](const QString& connection, QueryControl* control) {
-            for (const QString& s : statements) {
-                statement->fetch_add(1);
-                results->push_back(OpenQueryOn(connection, s, control));
-                control->throwIfCancelled();
-            }
+    startOpen(
+        [jobs, results, statement](DbSession& session, QueryControl* control) {
+            *results = OpenJobs(jobs, session, control, statement.get());
             return QueryPtr();
         },
         [this, jobs, with, results, at](QueryPtr, std::exception_ptr error) {
@@ -235,35 +342,32 @@ bool ReportRun::startJobs(std::vector<ReportJob> jobs, CompareWith with) {
                 std::rethrow_exception(error);
             showJobs(jobs, with, *results, at);
         });
-    if (!started)
-        return false;
     m_statement = statement;
     m_jobStatements = counts;
-    // A stopped run puts back the headers it wrote.
-    m_restoreHeaders = !job.headers.isEmpty();
-    m_headersBefore = before;
-    m_pendingBefore = pendingBefore;
+    restoreOnStop(job, before);
     return true;
 }
 
 bool ReportRun::startQuery(const QString& statement, QueryDone done) {
-    m_statement.reset();
-    m_jobStatements.clear();
-    return startWork(
-        [statement](const QString& connection, QueryControl* control) {
-            return OpenQueryOn(connection, statement, control);
+    return startOpen(
+        [statement](DbSession& session, QueryControl* control) {
+            return session.query(statement, control);
         },
         std::move(done));
 }
 
-bool ReportRun::startWork(Work work, QueryDone done) {
+bool ReportRun::startOpen(const Open& open, QueryDone done) {
     if (isBusy())
         return false;
     // The connection string is read here: a message about it belongs to this thread.
     const QString connection = GetConnectionString(SybaseKind());
     m_restoreHeaders = false;
-    m_task = std::make_unique<StatementTask>(
-        [connection, work](QueryControl* control) { return work(connection, control); });
+    m_statement.reset();
+    m_jobStatements.clear();
+    m_task = std::make_unique<StatementTask>([connection, open](QueryControl* control) {
+        DbSession session(connection);
+        return open(session, control);
+    });
     m_done = std::move(done);
     connect(m_task.get(), &StatementTask::finished, this, &ReportRun::statementDone);
     m_task->start();

@@ -10,9 +10,12 @@
 // The command line runs the course on its own thread (run()). A window starts it (start()): the
 // statement is opened on a worker while the window stays alive, and when the rows are in the
 // window calls complete() on its own thread, which shows them by the very same course. One
-// statement at a time per run; a cancelled statement changes nothing.
+// statement at a time per run; a cancelled statement changes nothing. A run of several
+// statements (a comparison's earlier period, a result made of two counts) opens them one after
+// the other on one connection: one busy state and one stop for all of them.
 
 #include "db/ADOHelper.h"
+#include "db/DbSession.h"
 #include "report/Comparison.h"
 #include "report/ResultGrid.h"
 #include "report/StatementTask.h"
@@ -77,6 +80,15 @@ struct ReportShape {
     std::vector<ColumnKind> columnKinds;
 };
 
+// How a run still gives its grid where the server's character set cannot carry a text of the
+// statement (the arrears' Chinese status labels on a big5 server): the statement with that
+// column left as the codes, and the label of each code, which the program writes itself.
+struct CodeLabels {
+    QStringList lines;                               // empty: the job has no such form
+    int field = -1;                                  // the result field that holds the codes
+    std::function<QByteArray(QByteArrayView)> label; // a code's text -> the label, UTF-8
+};
+
 // One run: headers to write before the open (empty: leave row 0) and the statement lines.
 struct ReportJob {
     QStringList headers;
@@ -97,10 +109,22 @@ struct ReportJob {
     // How the result is compared with the same report over an earlier period (not comparable
     // when the job counts the present state).
     CompareSpec compare = CompareSpec();
-    QString statement() const;      // the lines joined with CR LF
-    QStringList statements() const; // every statement of the run, lines first
+    CodeLabels labelled = CodeLabels(); // for a server that cannot carry the text of `lines`
+    QString statement() const;          // the lines joined with CR LF
+    QStringList statements() const;     // every statement of the run, lines first
+    // The job gives its result from one statement as it comes (no moreLines, no complete).
+    bool single() const { return moreLines.isEmpty() && !complete; }
 };
 
+// Opens a job's statement on the session: the statement as it stands wherever the server can
+// carry its text, else its labelled form (the same grid). Throws as DbSession::query does.
+QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control = nullptr);
+// Every statement of the jobs on the session, one after the other (each job's first through
+// OpenJob): their results in that order. statement (may be null) is set to the number of the
+// statement being opened, from 1. A stop ends the run with EQueryCancelled.
+std::vector<QueryPtr> OpenJobs(const std::vector<ReportJob>& jobs, DbSession& session,
+                               QueryControl* control = nullptr,
+                               std::atomic<int>* statement = nullptr);
 // The result a job shows, from the results of its statements in order.
 QueryPtr CompleteJob(const ReportJob& job, std::vector<QueryPtr>& results);
 
@@ -141,17 +165,19 @@ public:
     // and appears as soon as a result gives the grid that column.
     void writeHeaders(const QStringList& headers);
 
-    // The whole course: headers, open on the kind "sybase", then show(). An error while
-    // opening propagates and leaves rows, totals and summary as they were (the headers are
-    // already the new ones). The control (may be null) lets another thread cancel the
-    // statement: EQueryCancelled, and nothing but the headers changed.
-    void run(const ReportJob& job, QueryControl* control = nullptr);
+    // The whole course: headers, open on the kind "sybase" (on the session when one is given:
+    // the pack runs every report on one connection), then show(). An error while opening
+    // propagates and leaves rows, totals and summary as they were (the headers are already the
+    // new ones). The control (may be null) lets another thread cancel the statement:
+    // EQueryCancelled, and nothing but the headers changed.
+    void run(const ReportJob& job, QueryControl* control = nullptr, DbSession* session = nullptr);
     // The same course for a job compared with the same report over an earlier period (earlier,
-    // made by the same report for the period ComparedRange gives): every statement of both,
-    // the two results joined by key (JoinCompared) and shown as one, the totals of both periods
-    // kept (shownCompared). A job that is not comparable runs alone.
+    // made by the same report for the period ComparedRange gives): every statement of both on
+    // one connection (the session's when one is given), the two results joined by key
+    // (JoinCompared) and shown as one, the totals of both periods kept (shownCompared). A job
+    // that is not comparable, or with None, runs alone.
     void runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
-                     QueryControl* control = nullptr);
+                     QueryControl* control = nullptr, DbSession* session = nullptr);
 
     // ---- the same course with the statement on a worker (the windows) ----
     // Writes the headers and starts the open on a worker; statementDone() follows on this
@@ -201,6 +227,9 @@ signals:
     void rowsShown(int records);
 
 private:
+    using Open = std::function<QueryPtr(DbSession& session, QueryControl* control)>;
+    // Starts open() on a worker, on a connection of its own; done follows from complete().
+    bool startOpen(const Open& open, QueryDone done);
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();
@@ -209,10 +238,15 @@ private:
     // The course after the open for the results of a run of one or two jobs (a comparison).
     void showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
                   std::vector<QueryPtr>& results, const QDateTime& at);
-    bool startJobs(std::vector<ReportJob> jobs, CompareWith with);
-    // Opens on a worker, given the connection string read on this thread.
-    using Work = std::function<QueryPtr(const QString& connection, QueryControl* control)>;
-    bool startWork(Work work, QueryDone done);
+    bool startJobs(const std::vector<ReportJob>& jobs, CompareWith with);
+    // The headers as they stand, and after a start that wrote a job's headers what a stop puts
+    // back.
+    struct HeadersBefore {
+        QStringList row;
+        QMap<int, QString> pending;
+    };
+    HeadersBefore headersNow() const;
+    void restoreOnStop(const ReportJob& job, const HeadersBefore& before);
 
     ReportShape m_shape;
     ResultGrid m_grid;

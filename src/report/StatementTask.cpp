@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -17,10 +16,6 @@
 
 namespace {
 std::atomic<int> g_runningWorkers{0};
-
-// How long a task being destroyed waits for its cancelled worker before leaving it to end
-// alone.
-constexpr int kJoinMilliseconds = 3000;
 
 // The statements' threads: started when needed, ended a second after their last statement.
 QThreadPool& workerPool() {
@@ -37,7 +32,6 @@ QThreadPool& workerPool() {
 struct StatementTask::State {
     QueryControl control;
     std::mutex mutex; // guards everything below
-    std::condition_variable ended;
     bool done = false;
     StatementTask* owner = nullptr; // null once the task is gone
     QueryPtr result;
@@ -55,12 +49,13 @@ StatementTask::~StatementTask() {
     if (!m_started || m_state->done)
         return;
     lock.unlock();
+    // The worker ends on its own soon after (it holds only its own state): a window that
+    // closes, and the main window with all of them, need not wait for it.
     m_state->control.cancel();
-    // A cancelled statement ends at once in the embedded engine and when the server honours the
-    // cancel; otherwise the worker is left to end alone (it holds only its own state).
-    lock.lock();
-    m_state->ended.wait_for(lock, std::chrono::milliseconds(kJoinMilliseconds),
-                            [this] { return m_state->done; });
+}
+
+bool StatementTask::waitForWorkers(int milliseconds) {
+    return workerPool().waitForDone(milliseconds);
 }
 
 void StatementTask::start() {
@@ -84,7 +79,6 @@ void StatementTask::start() {
         state->error = error;
         state->done = true;
         --g_runningWorkers;
-        state->ended.notify_all();
         // Posted while the owner cannot go away (its destructor takes the lock first); a posted
         // call to an object that is then destroyed is dropped with it.
         if (StatementTask* owner = state->owner)

@@ -3,7 +3,8 @@
 // fetch happen on the worker, finished() is sent on the caller's thread when the rows are in
 // (or the statement failed or was cancelled), and the caller takes the result there. The task
 // can be cancelled from the caller's thread at any time; a task that is destroyed while its
-// statement runs cancels it, and the worker ends on its own without touching the task.
+// statement runs cancels it without waiting, and the worker ends on its own without touching
+// the task.
 //
 // InterruptWatch is the command line's side of the same cancel: Ctrl-C while a statement runs
 // calls the given function (which cancels the statement) instead of ending the program.
@@ -46,6 +47,10 @@ public:
     // themselves are kept for a second after their last statement (a batch look-up runs one
     // statement per row) and then end.
     static int runningWorkers();
+    // Waits (at most so long) until no worker runs; before the program ends, so that no
+    // statement is still inside the driver while the program's statics go. False when some
+    // still ran.
+    static bool waitForWorkers(int milliseconds);
 
 signals:
     void finished();

@@ -24,6 +24,12 @@ QStringList BalanceStatement(const QString& filterLine) {
     };
 }
 
+QStringList BalanceCodeStatement(const QString& filterLine) {
+    QStringList lines = BalanceStatement(filterLine);
+    lines[1] = QStringLiteral(" Status ");
+    return lines;
+}
+
 ReportShape BalanceShape() {
     ReportShape shape;
     shape.columns = 6;
@@ -44,12 +50,22 @@ ReportShape BalanceShape() {
     return shape;
 }
 
+namespace {
+// The status column is field 5; where the server cannot carry the labels, the codes come and
+// are labelled here.
+ReportJob balanceJob(const QString& filterLine) {
+    ReportJob job{QStringList(), BalanceStatement(filterLine)};
+    job.labelled = {BalanceCodeStatement(filterLine), 5, StatusLabelOfCode};
+    return job;
+}
+} // namespace
+
 ReportJob BalanceSearchJob(const QString& keyword) {
-    return {QStringList(), BalanceStatement(CardNoFilterLine(keyword))};
+    return balanceJob(CardNoFilterLine(keyword));
 }
 
 ReportJob BalanceAllJob() {
-    return {QStringList(), BalanceStatement(ArrearsFilterLine())};
+    return balanceJob(ArrearsFilterLine());
 }
 
 namespace {

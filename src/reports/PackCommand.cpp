@@ -3,7 +3,9 @@
 #include "core/Cli.h"
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "db/ADOHelper.h"
 #include "db/DbCommands.h"
+#include "db/DbSession.h"
 #include "report/ReportDocument.h"
 #include "report/ReportRun.h"
 #include "report/ResultGrid.h"
@@ -83,6 +85,27 @@ DateRange PackSheetRange(const PackSheet& sheet, const PackPeriod& period) {
     return {period.from, period.to};
 }
 
+ReportOptions PackSheetOptions(const PackSheet& sheet, const ReportEntry& entry,
+                               const PackPeriod& period) {
+    QHash<QString, QString> given = sheet.options;
+    const DateRange range = PackSheetRange(sheet, period);
+    for (const ReportOption& o : entry.options) {
+        if (o.name == QLatin1String("from"))
+            given.insert(o.name, dateText(range.from));
+        else if (o.name == QLatin1String("to"))
+            given.insert(o.name, dateText(range.to));
+    }
+    return ReportOptions(&entry.options, given);
+}
+
+QStringList PackSheetStatements(const PackSheet& sheet, const PackPeriod& period) {
+    const ReportEntry* entry = FindReport(sheet.report);
+    if (!entry)
+        return {};
+    const ReportOptions options = PackSheetOptions(sheet, *entry, period);
+    return EntryStatements(*entry, options, options.compareWith());
+}
+
 QDate PackDefaultStart() {
     const QDate today = CurrentDate();
     return QDate(today.year(), today.month(), 1).addMonths(-1);
@@ -121,6 +144,8 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
     documents.append(ReportDocument()); // the contents, made last
     QElapsedTimer timer;
     qint64 ms = 0;
+    // Every sheet's statement on one connection, logged out when the pack is done or fails.
+    DbSession session(GetConnectionString(SybaseKind()));
     for (int i = 0; i < count; ++i) {
         const PackSheet& s = sheets[static_cast<size_t>(i)];
         const ReportEntry* entry = FindReport(s.report);
@@ -129,18 +154,10 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
         if (progress)
             progress(i, count, s.sheetName, ms);
         timer.start();
-        QHash<QString, QString> given = s.options;
-        const DateRange range = PackSheetRange(s, period);
-        for (const ReportOption& o : entry->options) {
-            if (o.name == QLatin1String("from"))
-                given.insert(o.name, dateText(range.from));
-            else if (o.name == QLatin1String("to"))
-                given.insert(o.name, dateText(range.to));
-        }
-        const ReportOptions options(&entry->options, given);
+        const ReportOptions options = PackSheetOptions(s, *entry, period);
         auto run = std::make_unique<ReportRun>(entry->shape());
         run->prepare();
-        RunReportEntry(*run, *entry, options, options.compareWith(), control);
+        RunReportEntry(*run, *entry, options, options.compareWith(), control, &session);
         ReportDocument doc = DocumentOfRun(*run, entry->title);
         doc.sheetName = s.sheetName;
         documents.append(doc);
@@ -185,6 +202,7 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
     first.notes.append(QStringLiteral("对比期: ") + CompareWithWords(CompareWith::YearBefore) +
                        QLatin1Char(' ') + PeriodText(earlier.from, earlier.to));
 
+    session.close();
     if (progress)
         progress(count, count, QStringLiteral("目录"), ms);
     WriteReportWorkbook(documents, path, true);

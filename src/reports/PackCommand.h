@@ -9,6 +9,7 @@
 // window's "报表" menu writes the same workbook.
 
 #include "report/Comparison.h"
+#include "reports/ReportCatalogue.h"
 
 #include <QDate>
 #include <QHash>
@@ -46,6 +47,11 @@ PackPeriod MonthlyPackPeriod(const QDate& from, const QDate& to);
 PackPeriod AnnualPackPeriod(int year);
 // The days a sheet of the pack counts (for a report over a period): the period, or the trend's.
 DateRange PackSheetRange(const PackSheet& sheet, const PackPeriod& period);
+// The options a sheet's report runs with: the sheet's own and the days PackSheetRange gives.
+ReportOptions PackSheetOptions(const PackSheet& sheet, const ReportEntry& entry,
+                               const PackPeriod& period);
+// Every statement the pack sends for a sheet, in the order it sends them.
+QStringList PackSheetStatements(const PackSheet& sheet, const PackPeriod& period);
 
 // The default period: the whole calendar month before today.
 QDate PackDefaultStart();
@@ -60,10 +66,10 @@ using PackProgress = std::function<void(int index, int count, const QString& she
 // the workbook.
 QString PackStepText(int index, int count);
 
-// Runs every report of the pack for the period and writes the workbook at path (replaced whole
-// or not at all). Errors propagate (a statement that fails, a file that cannot be written). A
-// control (may be null) stops the running statement from another thread: the pack then ends
-// with EQueryCancelled and writes nothing.
+// Runs every report of the pack for the period, all on one connection, and writes the workbook
+// at path (replaced whole or not at all). Errors propagate (a statement that fails, a file that
+// cannot be written). A control (may be null) stops the running statement from another thread:
+// the pack then ends with EQueryCancelled and writes nothing.
 void WriteStatisticsPack(const PackPeriod& period, const QString& path,
                          const PackProgress& progress = PackProgress(),
                          QueryControl* control = nullptr);

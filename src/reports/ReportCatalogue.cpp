@@ -145,13 +145,22 @@ ReportJob EarlierJob(const ReportEntry& entry, const ReportOptions& options, Com
 }
 
 void RunReportEntry(ReportRun& run, const ReportEntry& entry, const ReportOptions& options,
-                    CompareWith with, QueryControl* control) {
+                    CompareWith with, QueryControl* control, DbSession* session) {
     const ReportJob job = entry.job(options);
     if (with == CompareWith::None || !job.compare.comparable()) {
-        run.run(job, control);
+        run.run(job, control, session);
         return;
     }
-    run.runCompared(job, EarlierJob(entry, options, with), with, control);
+    run.runCompared(job, EarlierJob(entry, options, with), with, control, session);
+}
+
+QStringList EntryStatements(const ReportEntry& entry, const ReportOptions& options,
+                            CompareWith with) {
+    const ReportJob job = entry.job(options);
+    QStringList statements = job.statements();
+    if (with != CompareWith::None && job.compare.comparable())
+        statements += EarlierJob(entry, options, with).statements();
+    return statements;
 }
 
 // ---- shared options --------------------------------------------------------------------------

@@ -84,10 +84,15 @@ ReportOption CompareOption();
 // Runs the entry's job for the options on the run's course, compared with the same report over
 // the earlier period that with names (ComparedRange) when the job is comparable. The command
 // line and the pack run every report through here.
+// On the session when one is given (the pack's one connection).
 void RunReportEntry(ReportRun& run, const ReportEntry& entry, const ReportOptions& options,
-                    CompareWith with, QueryControl* control = nullptr);
+                    CompareWith with, QueryControl* control = nullptr,
+                    DbSession* session = nullptr);
 // The job of the earlier period that a comparison sets beside the options' own.
 ReportJob EarlierJob(const ReportEntry& entry, const ReportOptions& options, CompareWith with);
+// Every statement RunReportEntry sends for the options, in the order it sends them.
+QStringList EntryStatements(const ReportEntry& entry, const ReportOptions& options,
+                            CompareWith with);
 
 // The reader-type filter line for --rank (empty when not given).
 QString RankOptionFilterLine(const ReportOptions& options);

@@ -107,10 +107,8 @@ int CmdReport(const QStringList& args) {
         return cmd.usageError(QStringLiteral("--compare needs a count over a period; this one "
                                              "counts the present state"));
     if (cmd.isSet(QStringLiteral("sql"))) {
-        QStringList statements = job.statements();
-        if (with != CompareWith::None)
-            statements += EarlierJob(*entry, options, with).statements();
-        return WriteCliOutput(statementsText(statements).toUtf8(), output.path);
+        return WriteCliOutput(statementsText(EntryStatements(*entry, options, with)).toUtf8(),
+                              output.path);
     }
 
     ReportRun run(entry->shape());

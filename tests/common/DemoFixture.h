@@ -53,6 +53,12 @@
 struct DemoFixture {
     static constexpr quint64 kSeed = 7;
     static QDate today() { return QDate(2026, 6, 15); }
+    // The environment of a program run whose "today" is today() (TAMBRIX_TODAY).
+    static QProcessEnvironment todayEnvironment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAMBRIX_TODAY"), today().toString(Qt::ISODate));
+        return env;
+    }
 
     QTemporaryDir dir;
     QString dbPath;

@@ -49,9 +49,6 @@ QList<QWidget*> inputs(QWidget* window) {
     return out;
 }
 
-const QStringList kSix = {"按借还日期分类", "全部读者统计", "借还历史记录",
-                          "欠款查询",       "按部门分类",   "借阅数量分布"};
-
 } // namespace
 
 class TestGuiWindowArrangement : public ReportWindowTest {
@@ -65,6 +62,7 @@ private slots:
     }
     void cleanup() { closeMainWindow(); }
 
+    void tileFitsSixWindows_data();
     void tileFitsSixWindows();
     void windowMenuBringsAWindowIntoView();
     void ctrlWClosesTheWindowInFront();
@@ -82,11 +80,21 @@ private:
     }
 };
 
+void TestGuiWindowArrangement::tileFitsSixWindows_data() {
+    QTest::addColumn<QStringList>("leaves");
+    QTest::newRow("reports") << QStringList{"按借还日期分类", "全部读者统计", "借还历史记录",
+                                            "欠款查询",       "按部门分类",   "借阅数量分布"};
+    QTest::newRow("with the batch windows")
+        << QStringList{"按借还日期分类", "由登录号查询图书信息",  "借还历史记录",
+                       "欠款查询",       "查询Excel中未馆藏图书", "借阅数量分布"};
+}
+
 void TestGuiWindowArrangement::tileFitsSixWindows() {
+    QFETCH(QStringList, leaves);
     // A 1600 x 900 screen, the main window maximised under a window manager.
     mainWindow->resize(1600, 860);
     QCoreApplication::processEvents();
-    for (const QString& leaf : kSix)
+    for (const QString& leaf : leaves)
         QVERIFY(clickLeaf(leaf));
     windowMenuAction(QStringLiteral("Tile"))->trigger();
     QCoreApplication::processEvents();

@@ -8,7 +8,10 @@
 //   ExecuteStatement(ServerConnection(server.dataSource()), "select 1");
 
 #include "db/ADOHelper.h"
+#include "db/DbBackend.h"
 #include "db/IniFile.h"
+#include "reports/PackCommand.h"
+#include "reports/ReportCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -36,6 +40,106 @@ inline QJsonObject Answer(const QString& sql, const QList<QStringList>& columns,
         data.append(row);
     }
     return QJsonObject{{"sql", sql}, {"columns", cols}, {"rows", data}};
+}
+
+// The loan history's six columns over `rows` generated rows (a block of distinct rows repeated),
+// as a busy server streams them.
+inline QJsonObject LoanHistoryStream(const QString& sql, int rows) {
+    QList<QVariantList> block;
+    const QStringList names{"王伟", "李娜", "张敏", "刘洋", "陈静", "杨帆", "赵磊", "黄丽"};
+    for (int i = 0; i < 64; ++i)
+        block.append({QStringLiteral("2026-05-%1 %2:%3:07")
+                          .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                          .arg(8 + i % 12, 2, 10, QLatin1Char('0'))
+                          .arg(i % 60, 2, 10, QLatin1Char('0')),
+                      i % 3 == 0 ? QVariant()
+                                 : QVariant(QStringLiteral("2026-06-%1 10:00:00")
+                                                .arg(1 + i % 14, 2, 10, QLatin1Char('0'))),
+                      QStringLiteral("2019%1").arg(110000 + i * 37, 6, 10, QLatin1Char('0')),
+                      names[i % names.size()],
+                      QStringLiteral("计算机程序设计艺术 第%1卷").arg(1 + i % 4),
+                      QStringLiteral("TP311.%1/%2").arg(i % 10).arg(100 + i)});
+    QJsonObject a = Answer(sql,
+                           {{"DateLoan", "datetime"},
+                            {"DateRetu", "datetime"},
+                            {"CardNo", "varchar"},
+                            {"PName", "varchar"},
+                            {"F200", "varchar"},
+                            {"CallNo", "varchar"}},
+                           block);
+    a.insert(QStringLiteral("generate"), rows);
+    return a;
+}
+
+// A column's server type from the values the demo gives.
+inline QString DemoTypeOf(const QueryResult& q, int col) {
+    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
+    static const QRegularExpression datetime(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    bool allInt = true, allDecimal = true, allDate = true, any = false, longText = false;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        const QString v = q.cell(r, col);
+        if (v.isNull())
+            continue;
+        any = true;
+        longText = longText || v.size() > 80;
+        allInt = allInt && integer.match(v).hasMatch() && qAbs(v.toLongLong()) < 2000000000;
+        allDecimal = allDecimal && (integer.match(v).hasMatch() || decimal.match(v).hasMatch());
+        allDate = allDate && datetime.match(v).hasMatch();
+    }
+    if (!any)
+        return QStringLiteral("varchar");
+    if (allInt)
+        return QStringLiteral("int");
+    if (allDecimal)
+        return QStringLiteral("money");
+    if (allDate)
+        return QStringLiteral("datetime");
+    return longText ? QStringLiteral("text") : QStringLiteral("varchar");
+}
+
+// The server's answer to a statement: the rows the demo database (its connection string)
+// gives for it.
+inline QJsonObject AnswerFromDemo(const QString& statement, const QString& connection) {
+    QueryPtr q = ExecuteStatement(connection, statement);
+    QList<QStringList> columns;
+    for (int c = 0; c < q->fieldCount(); ++c)
+        columns.append({q->fieldNames().value(c), DemoTypeOf(*q, c)});
+    QList<QVariantList> rows;
+    for (int r = 0; r < q->recordCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < q->fieldCount(); ++c) {
+            const QString v = q->cell(r, c);
+            if (v.isNull())
+                row.append(QVariant());
+            else if (columns[c][1] == QLatin1String("int"))
+                row.append(v.toLongLong());
+            else
+                row.append(v);
+        }
+        rows.append(row);
+    }
+    return Answer(statement, columns, rows);
+}
+
+// The message a statement fails with ("" when it does not fail).
+inline QString FailureOf(const QString& connectionString, const QString& sql) {
+    try {
+        ExecuteStatement(connectionString, sql);
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A further login the server accepts (password kTdsPassword), with what it does at the login:
+// stall "login" or "after_login", or a delay before acknowledging it.
+inline QJsonObject Account(const QString& user, const QString& stall = QString(),
+                           double loginDelay = 0) {
+    QJsonObject a{{"user", user}, {"password", kTdsPassword}, {"login_delay", loginDelay}};
+    a.insert(QStringLiteral("stall"), stall.isEmpty() ? QJsonValue() : QJsonValue(stall));
+    return a;
 }
 
 // charset: announced by the server ("" announces none).
@@ -101,6 +205,18 @@ public:
                 out.append(QJsonDocument::fromJson(line).object());
         return out;
     }
+    // Events of the log of one kind ("login", "statement", "attention", "logout", "dropped"),
+    // for one statement and one login name when given.
+    int count(const QString& event, const QString& sql = QString(),
+              const QString& user = QString()) const {
+        int n = 0;
+        for (const QJsonObject& e : log())
+            if (e.value(QStringLiteral("event")).toString() == event &&
+                (sql.isEmpty() || e.value(QStringLiteral("sql")).toString() == sql) &&
+                (user.isEmpty() || e.value(QStringLiteral("user")).toString() == user))
+                ++n;
+        return n;
+    }
     // The statements received, in order.
     QStringList statements() const {
         QStringList out;
@@ -119,10 +235,11 @@ private:
 
 // The "sybase" connection string to a data source, as the program builds it.
 inline QString ServerConnection(const QString& dataSource, const QString& password = kTdsPassword,
-                                int connectTimeout = 10, int commandTimeout = 0) {
+                                int connectTimeout = 10, int commandTimeout = 0,
+                                const QString& user = kTdsUser) {
     ConnectionSettings s;
     s.dataSource = dataSource;
-    s.userId = kTdsUser;
+    s.userId = user;
     s.password = password;
     s.commandTimeout = commandTimeout;
     QString cs = BuildConnectionString(SybaseKind(), s);

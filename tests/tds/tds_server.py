@@ -1,25 +1,51 @@
 #!/usr/bin/python3
 """A small TDS 5.0 server for the tests: it speaks enough of the protocol for FreeTDS to log in,
-send language requests and read results, and it answers from a table of canned results.
+send language requests, cancel them and log out, and it answers from a table of canned results.
 
     tds_server.py SCENARIO.json
 
 The scenario (JSON):
-    user, password        the one login accepted; any other is refused as a server does
+    user, password        the login accepted; any other is refused as a server does
+    accounts              further logins: [{"user", "password", "stall", "login_delay"}]
     charset               the server's character set, announced by ENVCHANGE ("cp936", "utf8",
                           "eucgb", "gb18030", "big5"); null: none announced
     encoding              the character set its text is written in when it differs from
                           charset (with charset null: the one it uses without saying so)
     stall                 "login" (never acknowledge the login), "after_login" (acknowledge it,
                           then never answer), or null
+    login_delay           seconds before the login is acknowledged
+    delay                 seconds before every reply (a LAN round trip: 0.001)
+    drop_after            the server resets a connection when it gets its statement number
+                          drop_after + 1 (counting from 1), instead of answering it
     lifetime              seconds after which the server ends by itself (default 60)
-    log                   a file that gets one JSON line per login and per statement received
+    log                   a file that gets one JSON line per login, statement, attention and
+                          logout received
     answers               [{"sql": text, "columns": [[name, type], ...], "rows": [[...], ...],
-                            "close_after": n (close the connection after n rows),
+                            "user": the answer holds for this login only (default: every one),
+                            "generate": n (the rows repeated until n rows are sent; the packets
+                                           are made once and kept),
+                            "wait": s (seconds at work before the reply starts),
+                            "tail_wait": s (seconds between the last row and the end of the
+                                            answer),
                             "stall": true (never answer, not even the cancel),
+                            "attention": "at_once" (default) | "late" | "ignore",
+                            "attention_delay": s (for "late"; default 1),
+                            "break": how the result breaks, after "break_after" rows (default
+                                     half of them): "reset" (connection reset), "close" (the
+                                     server closes it), "cut_packet" (a packet shorter than its
+                                     header says), "bad_length" (a value longer than its column),
+                                     "unknown_token", "compute_row" (a compute row for an id
+                                     never described), "second_format" (a second row format in
+                                     the middle of the rows), "error_after_rows" (every row,
+                                     then an error),
+                            "close_after": n (the same as "break": "close"),
                             "error": [number, severity, text, state (default 1)]}]
 Statements match their "sql" with blanks collapsed, case kept. "set ..." statements are
 acknowledged; anything else gets error 2812 (severity 16).
+
+An attention (the client's cancel) is answered as the answer being sent says: "at_once" stops the
+rows and acknowledges it, "late" goes on sending for attention_delay seconds first, "ignore" sends
+every row and never acknowledges it.
 
 Types: int smallint tinyint bit char varchar nchar nvarchar text datetime smalldatetime date time
 money smallmoney numeric(p,s) decimal(p,s) float; every column is sent nullable. Values: numbers
@@ -34,6 +60,7 @@ import decimal
 import json
 import math
 import re
+import select
 import socket
 import struct
 import sys
@@ -70,21 +97,28 @@ TYPES = {
 }
 
 EPOCH = datetime.datetime(1900, 1, 1)
+PACKET = 512  # the packet size FreeTDS asks for over TDS 5.0
+DONE_MORE, DONE_ERROR, DONE_COUNT, DONE_ATTN = 0x0001, 0x0002, 0x0010, 0x0020
 
 
 class Scenario:
     def __init__(self, data):
-        self.user = data.get("user", "sa")
-        self.password = data.get("password", "")
+        self.accounts = {data.get("user", "sa"): {"password": data.get("password", ""),
+                                                   "stall": data.get("stall"),
+                                                   "login_delay": data.get("login_delay", 0)}}
+        for account in data.get("accounts", []):
+            self.accounts[account["user"]] = account
         self.charset = data.get("charset")
         self.codec = CODECS.get(data.get("encoding", self.charset), "latin-1")
-        self.stall = data.get("stall")
+        self.delay = float(data.get("delay", 0))
+        self.drop_after = data.get("drop_after")
         self.lifetime = float(data.get("lifetime", 60))
         self.log = data.get("log")
         self.answers = {}
         for a in data.get("answers", []):
-            self.answers[normalize(a["sql"])] = a
+            self.answers[(normalize(a["sql"]), a.get("user"))] = a
         self.lock = threading.Lock()
+        self.streams = {}  # generated answers: their packets, made once
 
     def record(self, entry):
         if not self.log:
@@ -121,11 +155,19 @@ def read_message(conn):
             return kind, payload
 
 
-def send_reply(conn, payload, block=512):
-    chunks = [payload[i:i + block - 8] for i in range(0, len(payload), block - 8)] or [b""]
+def packets(payload, last=True):
+    """The payload as reply packets; the last one marked as such when last is true."""
+    chunks = [payload[i:i + PACKET - 8] for i in range(0, len(payload), PACKET - 8)] or [b""]
+    out = []
     for i, chunk in enumerate(chunks):
-        last = 1 if i == len(chunks) - 1 else 0
-        conn.sendall(struct.pack(">BBHHBB", 0x04, last, len(chunk) + 8, 0, (i + 1) & 0xFF, 0) + chunk)
+        status = 1 if last and i == len(chunks) - 1 else 0
+        out.append(struct.pack(">BBHHBB", 0x04, status, len(chunk) + 8, 0, (i + 1) & 0xFF, 0) +
+                   chunk)
+    return out
+
+
+def send_reply(conn, payload):
+    conn.sendall(b"".join(packets(payload)))
 
 
 # ---- tokens ------------------------------------------------------------------------------
@@ -160,6 +202,15 @@ def numeric_parts(spec):
     return (0x6C if m.group(1) == "numeric" else 0x6A), int(m.group(2)), int(m.group(3))
 
 
+def type_of(spec):
+    """(TDS type, size, user type) of a type name; char and varchar may give their size: "varchar(10)"."""
+    m = re.match(r"(n?(?:var)?char)\((\d+)\)$", spec.replace(" ", ""))
+    if m:
+        code, _, user = TYPES[m.group(1)]
+        return code, int(m.group(2)), user
+    return TYPES[spec]
+
+
 def column_format(name, spec, codec):
     label = name.encode(codec)
     head = bytes([len(label)]) + label + bytes([0x20])
@@ -169,7 +220,7 @@ def column_format(name, spec, codec):
         info = bytes([code, size, prec, scale])
         user = 10 if code == 0x6C else 26
     else:
-        code, size, user = TYPES[spec]
+        code, size, user = type_of(spec)
         if code == 0x23:
             table = b"t"
             info = bytes([code]) + struct.pack("<i", size) + struct.pack("<H", len(table)) + table
@@ -203,7 +254,7 @@ def encode_value(spec, value, codec):
         size = 1 + math.ceil(prec * math.log(10) / math.log(256))
         data = bytes([1 if n < 0 else 0]) + abs(n).to_bytes(size - 1, "big")
         return bytes([size]) + data
-    code, size, _ = TYPES[spec]
+    code, size, _ = type_of(spec)
     if code == 0x26:
         return bytes([size]) + int(value).to_bytes(size, "little", signed=size > 1)
     if code == 0x68:
@@ -244,6 +295,230 @@ def row(columns, values, codec):
     return b"\xD1" + b"".join(encode_value(t, v, codec) for (_, t), v in zip(columns, values))
 
 
+# ---- what breaks a result ----------------------------------------------------------------
+
+
+def damaged_value(columns):
+    """A row whose first character value says it is longer than what follows: the bytes of the
+    rows after it are read as its text, and the stream goes out of step."""
+    out = b"\xD1"
+    damaged = False
+    for _, spec in columns:
+        code = type_of(spec)[0] if not spec.startswith(("numeric", "decimal")) else 0
+        if not damaged and code in (0x2F, 0x27):
+            out += bytes([200]) + b"x" * 8
+            damaged = True
+        else:
+            out += encode_value(spec, None, "latin-1")
+    return out
+
+
+def break_tokens(kind, columns, codec):
+    """The bytes that break the stream, for the kinds that are token bytes."""
+    if kind == "unknown_token":
+        return b"\x5A\x01\x02\x03"
+    if kind == "compute_row":
+        return b"\xD3" + struct.pack("<H", 7) + b"\x04\x01\x00\x00\x00"
+    if kind == "second_format":
+        return rowfmt(columns, codec)
+    if kind == "bad_length":
+        return damaged_value(columns)
+    return b""
+
+
+# ---- sending a result, listening for the client's cancel ---------------------------------
+
+
+class Stream:
+    """One reply on its way: the packets are sent in slices, and between them a cancel from the
+    client is read and answered as the answer says."""
+
+    def __init__(self, conn, scenario, answer):
+        self.conn = conn
+        self.scenario = scenario
+        self.mode = answer.get("attention", "at_once")
+        self.attention_delay = float(answer.get("attention_delay", 1))
+        self.attention_at = None  # when the cancel came
+
+    def poll_attention(self):
+        """True when the client has sent a cancel (now or before)."""
+        if self.attention_at is not None:
+            return True
+        readable, _, _ = select.select([self.conn], [], [], 0)
+        if not readable:
+            return False
+        kind, payload = read_message(self.conn)
+        if kind == 0x06:
+            self.attention_at = time.monotonic()
+            self.scenario.record({"event": "attention"})
+            return True
+        raise EOFError  # nothing else may come while a reply is on its way
+
+    def acknowledge_due(self):
+        """Whether the cancel that came is to be acknowledged now."""
+        if self.attention_at is None or self.mode == "ignore":
+            return False
+        if self.mode == "late":
+            return time.monotonic() - self.attention_at >= self.attention_delay
+        return True
+
+    def acknowledge(self):
+        send_reply(self.conn, done(DONE_ATTN))
+
+    def wait(self, seconds):
+        """The server at work; False when a cancel was acknowledged meanwhile."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.poll_attention()
+            if self.acknowledge_due():
+                self.acknowledge()
+                return False
+            time.sleep(0.005)
+        return True
+
+    def send(self, data, last=True):
+        """Sends packets (bytes or a list of packets); False when a cancel was acknowledged."""
+        items = data if isinstance(data, list) else packets(data, last)
+        for i in range(0, len(items), 32):
+            self.poll_attention()
+            if self.acknowledge_due():
+                self.acknowledge()
+                return False
+            self.conn.sendall(b"".join(items[i:i + 32]))
+        return True
+
+    def finish(self):
+        """After the last packet: a cancel that came meanwhile is answered as the mode says (a
+        cancel that comes later is the connection's to answer: answer_attention)."""
+        if self.attention_at is None or self.mode == "ignore":
+            return
+        while not self.acknowledge_due():
+            time.sleep(0.005)
+        self.acknowledge()
+
+
+def answer_attention(conn, scenario, mode, delay):
+    """A cancel that comes when no answer is being sent (it crossed the end of the last one)."""
+    scenario.record({"event": "attention"})
+    if mode == "ignore":
+        return
+    if mode == "late":
+        time.sleep(delay)
+    send_reply(conn, done(DONE_ATTN))
+
+
+def generated_packets(scenario, key, a, codec):
+    """The packets of a generated answer, made once."""
+    with scenario.lock:
+        made = scenario.streams.get(key)
+        if made is not None:
+            return made
+    columns = a.get("columns", [])
+    block = [row(columns, values, codec) for values in a.get("rows", [])]
+    total = int(a["generate"])
+    whole, part = divmod(total, len(block))
+    body = rowfmt(columns, codec) + b"".join(block) * whole + b"".join(block[:part])
+    made = packets(body + done(DONE_COUNT, total))
+    with scenario.lock:
+        scenario.streams[key] = made
+    return made
+
+
+def result_bytes(columns, rows, codec, after):
+    """The token stream of a result split after `after` rows: (before, after)."""
+    head = rowfmt(columns, codec) + b"".join(row(columns, r, codec) for r in rows[:after])
+    tail = b"".join(row(columns, r, codec) for r in rows[after:])
+    return head, tail
+
+
+def send_broken(conn, scenario, a, codec):
+    """A result that breaks as the answer says; None when the connection is gone."""
+    columns = a.get("columns", [])
+    rows = a.get("rows", [])
+    kind = a.get("break") or "close"
+    after = int(a.get("break_after", a.get("close_after", len(rows) // 2)))
+    head, tail = result_bytes(columns, rows, codec, after)
+    if kind == "error_after_rows":
+        send_reply(conn, head + tail + eed(3606, 16, "Arithmetic overflow occurred.", codec) +
+                   done(DONE_ERROR | DONE_COUNT, len(rows)))
+        return True
+    if kind in ("reset", "close"):
+        conn.sendall(b"".join(packets(head, last=False)))
+        if kind == "reset":
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        else:
+            conn.shutdown(socket.SHUT_RDWR)
+        conn.close()
+        return None
+    if kind == "cut_packet":
+        # the header promises a full packet; part of it comes, then the connection ends
+        body = tail + done(DONE_COUNT, len(rows))
+        cut = struct.pack(">BBHHBB", 0x04, 0, PACKET, 0, 0, 0) + body[:min(len(body), 100)]
+        conn.sendall(b"".join(packets(head, last=False)) + cut)
+        conn.shutdown(socket.SHUT_RDWR)
+        conn.close()
+        return None
+    send_reply(conn, head + break_tokens(kind, columns, codec) + tail +
+               done(DONE_COUNT, len(rows)))
+    return True
+
+
+def find_answer(scenario, sql, user):
+    key = normalize(sql)
+    return scenario.answers.get((key, user)) or scenario.answers.get((key, None))
+
+
+def answer(conn, scenario, sql, user):
+    """Answers a statement: True to go on, False to stall, None when the connection is gone."""
+    codec = scenario.codec
+    key = normalize(sql)
+    a = find_answer(scenario, sql, user)
+    if a is None and key.lower() == "select @@client_csname":
+        a = {"columns": [["", "varchar"]], "rows": [[scenario.charset]]}
+    if scenario.delay:
+        time.sleep(scenario.delay)
+    if a is None:
+        if key.lower().startswith("set ") or key == "":
+            send_reply(conn, done())
+            return True
+        head = key[:60]
+        send_reply(conn, eed(2812, 16, "Statement not understood by the test server: " + head,
+                             codec) + done(DONE_ERROR))
+        return True
+    if a.get("stall"):
+        return False
+    stream = Stream(conn, scenario, a)
+    if a.get("wait") and not stream.wait(float(a["wait"])):
+        return True
+    if "error" in a:
+        number, severity, text = a["error"][:3]
+        state = a["error"][3] if len(a["error"]) > 3 else 1
+        send_reply(conn, eed(number, severity, text, codec, state) + done(DONE_ERROR))
+        return True
+    if a.get("break") or a.get("close_after") is not None:
+        return send_broken(conn, scenario, a, codec)
+    columns = a.get("columns", [])
+    if not columns:  # a statement without a result set
+        if stream.send(done()):
+            stream.finish()
+        return True
+    if a.get("generate"):
+        made = generated_packets(scenario, key, a, codec)
+        body, end = (made[:-1], made[-1:]) if a.get("tail_wait") else (made, [])
+    else:
+        rows = a.get("rows", [])
+        out = rowfmt(columns, codec) + b"".join(row(columns, r, codec) for r in rows)
+        body, end = packets(out, last=False), packets(done(DONE_COUNT, len(rows)))
+    if not stream.send(body):
+        return True
+    if a.get("tail_wait") and not stream.wait(float(a["tail_wait"])):
+        return True
+    if end and not stream.send(end):
+        return True
+    stream.finish()
+    return True
+
+
 # ---- a connection ------------------------------------------------------------------------
 
 
@@ -256,8 +531,11 @@ def stall_until_closed(conn, scenario, started):
     conn.settimeout(0.5)
     while time.monotonic() - started < scenario.lifetime:
         try:
-            if not conn.recv(4096):
+            data = conn.recv(4096)
+            if not data:
                 return
+            if data[:1] == b"\x06":
+                scenario.record({"event": "attention"})
         except socket.timeout:
             continue
         except OSError:
@@ -273,47 +551,6 @@ def language_text(kind, payload):
     return None
 
 
-def answer(conn, scenario, sql):
-    codec = scenario.codec
-    key = normalize(sql)
-    a = scenario.answers.get(key)
-    if a is None and key.lower() == "select @@client_csname":
-        a = {"columns": [["", "varchar"]], "rows": [[scenario.charset]]}
-    if a is None:
-        if key.lower().startswith("set ") or key == "":
-            send_reply(conn, done())
-            return True
-        head = key[:60]
-        send_reply(conn, eed(2812, 16, "Statement not understood by the test server: " + head,
-                             codec) + done(0x0002))
-        return True
-    if a.get("stall"):
-        return False
-    if "error" in a:
-        number, severity, text = a["error"][:3]
-        state = a["error"][3] if len(a["error"]) > 3 else 1
-        send_reply(conn, eed(number, severity, text, codec, state) + done(0x0002))
-        return True
-    columns = a.get("columns", [])
-    rows = a.get("rows", [])
-    out = rowfmt(columns, codec)
-    close_after = a.get("close_after")
-    for i, values in enumerate(rows):
-        if close_after is not None and i >= close_after:
-            send_reply(conn, out)
-            conn.shutdown(socket.SHUT_RDWR)
-            conn.close()
-            return None
-        out += row(columns, values, codec)
-    if close_after is not None:
-        send_reply(conn, out)
-        conn.shutdown(socket.SHUT_RDWR)
-        conn.close()
-        return None
-    send_reply(conn, out + done(0x0010, len(rows)))
-    return True
-
-
 def serve(conn, scenario, started):
     try:
         kind, record = read_message(conn)
@@ -325,15 +562,20 @@ def serve(conn, scenario, started):
         n = record[203]
         password_bytes = record[204:204 + n] if n else login_string(record, 62)
         password = password_bytes.decode(codec, "replace")
-        ok = user == scenario.user and password == scenario.password
+        account = scenario.accounts.get(user)
+        ok = account is not None and password == account.get("password", "")
         scenario.record({"event": "login", "user": user, "password": password, "accepted": ok})
-        if scenario.stall == "login":
+        stall = account.get("stall") if account else None
+        if stall == "login":
             stall_until_closed(conn, scenario, started)
             return
+        delay = float(account.get("login_delay", 0)) if account else 0
+        if delay or scenario.delay:
+            time.sleep(delay + scenario.delay)
         capability = record[568:] if record[568:569] == b"\xE2" else b""
         if not ok:
             send_reply(conn, eed(4002, 14, "Login failed.", codec) + loginack(False) +
-                       done(0x0002))
+                       done(DONE_ERROR))
             conn.close()
             return
         reply = b""
@@ -342,21 +584,35 @@ def serve(conn, scenario, started):
         reply += envchange(1, b"tambrix", b"master")
         reply += loginack(True) + capability + done()
         send_reply(conn, reply)
-        if scenario.stall == "after_login":
+        if stall == "after_login":
             stall_until_closed(conn, scenario, started)
             return
+        statements = 0
+        last = {}  # the last answer: how it treats a cancel
         while True:
             kind, payload = read_message(conn)
             if kind == 0x06:  # a cancel with nothing running
-                send_reply(conn, done(0x0020))
+                answer_attention(conn, scenario, last.get("attention", "at_once"),
+                                 float(last.get("attention_delay", 1)))
                 continue
+            if kind == 0x0F and payload[:1] == b"\x71":  # logout
+                scenario.record({"event": "logout"})
+                send_reply(conn, done())
+                return
             raw = language_text(kind, payload)
             if raw is None:
-                send_reply(conn, eed(2812, 16, "Unsupported request", codec) + done(0x0002))
+                send_reply(conn, eed(2812, 16, "Unsupported request", codec) + done(DONE_ERROR))
                 continue
             sql = raw.decode(codec, "replace")
-            scenario.record({"event": "statement", "sql": sql})
-            result = answer(conn, scenario, sql)
+            statements += 1
+            if scenario.drop_after is not None and statements > int(scenario.drop_after):
+                scenario.record({"event": "dropped", "sql": sql})
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                conn.close()
+                return
+            scenario.record({"event": "statement", "sql": sql, "user": user})
+            last = find_answer(scenario, sql, user) or {}
+            result = answer(conn, scenario, sql, user)
             if result is None:
                 return
             if result is False:
@@ -378,7 +634,7 @@ def main():
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
-    listener.listen(16)
+    listener.listen(64)
     listener.settimeout(0.5)
     print(listener.getsockname()[1], flush=True)
 
@@ -395,6 +651,7 @@ def main():
             conn, _ = listener.accept()
         except socket.timeout:
             continue
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         threading.Thread(target=serve, args=(conn, scenario, started), daemon=True).start()
     listener.close()
 

@@ -16,72 +16,6 @@
 
 namespace {
 
-QString failure(const QString& cs, const QString& sql) {
-    try {
-        ExecuteStatement(cs, sql);
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QString();
-}
-
-QProcessEnvironment demoToday() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMBRIX_TODAY"), DemoFixture::today().toString(Qt::ISODate));
-    return env;
-}
-
-// A column's server type from the values the demo gives.
-QString typeOf(const QueryResult& q, int col) {
-    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
-    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
-    static const QRegularExpression datetime(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    bool allInt = true, allDecimal = true, allDate = true, any = false, longText = false;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        const QString v = q.cell(r, col);
-        if (v.isNull())
-            continue;
-        any = true;
-        longText = longText || v.size() > 80;
-        allInt = allInt && integer.match(v).hasMatch() && qAbs(v.toLongLong()) < 2000000000;
-        allDecimal = allDecimal && (integer.match(v).hasMatch() || decimal.match(v).hasMatch());
-        allDate = allDate && datetime.match(v).hasMatch();
-    }
-    if (!any)
-        return QStringLiteral("varchar");
-    if (allInt)
-        return QStringLiteral("int");
-    if (allDecimal)
-        return QStringLiteral("money");
-    if (allDate)
-        return QStringLiteral("datetime");
-    return longText ? QStringLiteral("text") : QStringLiteral("varchar");
-}
-
-// The server's answer to a statement: the rows the demo database gives for it.
-QJsonObject answerFromDemo(const QString& statement, const QString& connection) {
-    QueryPtr q = ExecuteStatement(connection, statement);
-    QList<QStringList> columns;
-    for (int c = 0; c < q->fieldCount(); ++c)
-        columns.append({q->fieldNames().value(c), typeOf(*q, c)});
-    QList<QVariantList> rows;
-    for (int r = 0; r < q->recordCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < q->fieldCount(); ++c) {
-            const QString v = q->cell(r, c);
-            if (v.isNull())
-                row.append(QVariant());
-            else if (columns[c][1] == QLatin1String("int"))
-                row.append(v.toLongLong());
-            else
-                row.append(v);
-        }
-        rows.append(row);
-    }
-    return Answer(statement, columns, rows);
-}
-
 // The statements that --sql prints: one, or several each ended by a line "go".
 QStringList printedStatements(const QString& out) {
     if (!out.contains(QStringLiteral("\r\ngo\r\n")))
@@ -221,14 +155,8 @@ void TestTdsServer::chineseText() {
     const QString name =
         charset == QLatin1String("big5") ? QStringLiteral("名稱") : QStringLiteral("名称");
     const QString sql = QStringLiteral("select '%1' as %2, PName from C_Patron").arg(text, name);
-    // the arrears report: its labels are literals of the statement
-    const QStringList balance{"report", "balance", "--all", "--config", m_demo.configPath};
-    const ToolRun sqlRun = RunTool(balance + QStringList{"--sql"}, {}, demoToday());
-    QCOMPARE(sqlRun.exitCode, 0);
-    const QString balanceSql = sqlRun.out;
     TdsServer server(Scenario(charset, {Answer(sql, {{name, "varchar"}, {"PName", "text"}},
-                                               {{text, text}, {QVariant(), text.left(2)}}),
-                                        answerFromDemo(balanceSql, m_demo.connectionString())}));
+                                               {{text, text}, {QVariant(), text.left(2)}})}));
     QVERIFY(server.start());
     QueryPtr q = ExecuteStatement(ServerConnection(server.dataSource()), sql);
     QCOMPARE(q->fieldNames(), (QStringList{name, "PName"}));
@@ -237,18 +165,6 @@ void TestTdsServer::chineseText() {
     QCOMPARE(q->cell(0, 1), text);
     QCOMPARE(q->cell(1, 1), text.left(2));
     QCOMPARE(server.statements().last(), sql);
-
-    const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun expected = RunTool(balance, {}, demoToday());
-    const ToolRun got = RunTool({"report", "balance", "--all", "--config", ini}, {}, demoToday());
-    if (charset == QLatin1String("big5")) {
-        // its labels are simplified Chinese, which Big5 cannot hold: an error, no report
-        QCOMPARE(got.exitCode, 1);
-        QVERIFY2(got.err.contains(QLatin1String("character set")), qPrintable(got.err));
-        return;
-    }
-    QVERIFY2(got.exitCode == 0, qPrintable(got.err));
-    QCOMPARE(got.out, expected.out);
 }
 
 void TestTdsServer::undecodableTextIsAnError() {
@@ -258,7 +174,7 @@ void TestTdsServer::undecodableTextIsAnError() {
     s.insert(QStringLiteral("encoding"), QStringLiteral("gb18030"));
     TdsServer server(s);
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource()), sql);
+    const QString m = FailureOf(ServerConnection(server.dataSource()), sql);
     QVERIFY2(m.contains(QStringLiteral("字符集")), qPrintable(m));
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     const ToolRun r = RunTool({"sql", "--config", ini, "--statement", sql});
@@ -298,22 +214,29 @@ void TestTdsServer::reportsAsOnTheDemo() {
     // The server gives the rows the demo database gives for the same statement: the program
     // shows the same grid and totals.
     QFETCH(QStringList, args);
-    const ToolRun demoSql =
-        RunTool(args + QStringList{"--config", m_demo.configPath, "--sql"}, {}, demoToday());
+    const ToolRun demoSql = RunTool(args + QStringList{"--config", m_demo.configPath, "--sql"}, {},
+                                    DemoFixture::todayEnvironment());
     QVERIFY2(demoSql.exitCode == 0, qPrintable(demoSql.err));
-    const ToolRun expected =
-        RunTool(args + QStringList{"--config", m_demo.configPath}, {}, demoToday());
+    const ToolRun expected = RunTool(args + QStringList{"--config", m_demo.configPath}, {},
+                                     DemoFixture::todayEnvironment());
     QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
     QList<QJsonObject> answers;
     for (const QString& statement : printedStatements(demoSql.out))
-        answers.append(answerFromDemo(statement, m_demo.connectionString()));
+        answers.append(AnswerFromDemo(statement, m_demo.connectionString()));
     TdsServer server(Scenario(QStringLiteral("cp936"), answers));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
-    const ToolRun got = RunTool(args + QStringList{"--config", ini}, {}, demoToday());
+    const ToolRun got =
+        RunTool(args + QStringList{"--config", ini}, {}, DemoFixture::todayEnvironment());
     QVERIFY2(got.exitCode == 0, qPrintable(got.err));
     QCOMPARE(got.out, expected.out);
     QVERIFY(expected.out.count(QLatin1Char('\n')) > 2);
+    // every statement of the run, as often as it prints (the copies per class of both periods
+    // of a comparison are the same statement), on one connection
+    const QStringList sent = printedStatements(demoSql.out);
+    for (const QString& statement : sent)
+        QCOMPARE(server.count("statement", statement), static_cast<int>(sent.count(statement)));
+    QCOMPARE(server.count("login"), 1);
 }
 
 void TestTdsServer::sessionIsSetBeforeTheStatement() {
@@ -409,7 +332,7 @@ void TestTdsServer::nonAsciiPasswordOfAnOlderFileSaysWhyItFails() {
     s.insert(QStringLiteral("password"), password);
     TdsServer server(s);
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource(), password), "select 1");
+    const QString m = FailureOf(ServerConnection(server.dataSource(), password), "select 1");
     QVERIFY2(m.contains(QStringLiteral("Login failed")), qPrintable(m));
     QVERIFY2(m.contains(QStringLiteral("非 ASCII")), qPrintable(m));
     QVERIFY(!m.contains(password));
@@ -421,7 +344,7 @@ void TestTdsServer::wrongPassword() {
     QElapsedTimer t;
     t.start();
     const QString wrong = QStringLiteral("Not-the-password");
-    const QString m = failure(ServerConnection(server.dataSource(), wrong), "select 1");
+    const QString m = FailureOf(ServerConnection(server.dataSource(), wrong), "select 1");
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(m.contains(QStringLiteral("Login failed")), qPrintable(m));
     QVERIFY2(m.contains(server.dataSource()), qPrintable(m));
@@ -457,7 +380,7 @@ void TestTdsServer::refusedStatementNamesItsNumber() {
                  QJsonArray{229, 14, QStringLiteral("SELECT permission denied."), 2});
     TdsServer server(Scenario(QStringLiteral("cp936"), {secret, staff}));
     QVERIFY(server.start());
-    const QString m = failure(ServerConnection(server.dataSource()), sql);
+    const QString m = FailureOf(ServerConnection(server.dataSource()), sql);
     QVERIFY2(m.contains(text), qPrintable(m));
     QVERIFY2(m.contains(numbers), qPrintable(m));
 }
@@ -469,7 +392,7 @@ void TestTdsServer::connectionClosedMidResult() {
     QVERIFY(server.start());
     QElapsedTimer t;
     t.start();
-    const QString m = failure(ServerConnection(server.dataSource()), "select Id from C_Loan");
+    const QString m = FailureOf(ServerConnection(server.dataSource()), "select Id from C_Loan");
     QVERIFY2(!m.isEmpty(), "a broken result must not pass for a result");
     QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
 }
@@ -495,7 +418,7 @@ void TestTdsServer::serverEntryOfFreetdsConf() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     // a name without an entry is a host name, as before
     const QString m =
-        failure(ServerConnection(QStringLiteral("no-such-host.invalid"), kTdsPassword, 5), sql);
+        FailureOf(ServerConnection(QStringLiteral("no-such-host.invalid"), kTdsPassword, 5), sql);
     QVERIFY2(m.contains(QStringLiteral("no-such-host.invalid:5000")), qPrintable(m));
     qunsetenv("FREETDSCONF");
 }
