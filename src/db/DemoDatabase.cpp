@@ -514,6 +514,18 @@ private:
         return c;
     }
 
+    // A catalogue record: its title and, mostly, an ISBN.
+    void addBrief(Insert& brief, int ctrl) {
+        brief.integer(1, ctrl).text(2, title(ctrl));
+        const std::string i = isbn();
+        if (i.empty())
+            brief.null(3);
+        else
+            brief.text(3, i);
+        brief.run();
+        ++m_counts.records;
+    }
+
     void records() {
         Insert brief(m_db, "INSERT INTO B_Brief (CtrlNo, F200, F01x) VALUES (?, ?, ?)");
         Insert call(m_db, "INSERT INTO B_CallNo (CtrlNo, CallNo, CallNoLibId) VALUES (?, ?, ?)");
@@ -521,14 +533,7 @@ private:
         int& barcode = m_barcode;
         m_inBranch.assign(static_cast<size_t>(m_sizes.records) + 1, false);
         for (int ctrl = 1; ctrl <= m_sizes.records; ++ctrl) {
-            brief.integer(1, ctrl).text(2, title(ctrl));
-            const std::string i = isbn();
-            if (i.empty())
-                brief.null(3);
-            else
-                brief.text(3, i);
-            brief.run();
-            ++m_counts.records;
+            addBrief(brief, ctrl);
             const std::string cn = callNumber();
             call.integer(1, ctrl).text(2, cn).text(3, "ZG").run();
             ++m_counts.callNumbers;
@@ -570,14 +575,7 @@ private:
         Insert item(m_db, "INSERT INTO B_Barcode (CtrlNo, Barcode) VALUES (?, ?)");
         const int first = m_sizes.records + 1;
         for (int ctrl = first; ctrl < first + m_sizes.records / 100; ++ctrl) {
-            brief.integer(1, ctrl).text(2, title(ctrl));
-            const std::string i = isbn();
-            if (i.empty())
-                brief.null(3);
-            else
-                brief.text(3, i);
-            brief.run();
-            ++m_counts.records;
+            addBrief(brief, ctrl);
             for (int k = m_rand.chance(0.3) ? 2 : 1; k > 0; --k) {
                 item.integer(1, ctrl).text(2, fmt("C%07ld", ++m_barcode)).run();
                 ++m_counts.items;
