@@ -140,6 +140,7 @@ private slots:
     void chartAxes();
     void pack();
     void packStoppedWritesNothing();
+    void annualPack();
     void pdfOfAReport();
     void usageErrors_data();
     void usageErrors();
@@ -467,6 +468,41 @@ void TestReportOutputs::pack() {
     QVERIFY(made);
 }
 
+void TestReportOutputs::annualPack() {
+    // pack --year: January to December, compared with the year before, its trend every month
+    // of the year in order.
+    const QString path = demo.dir.filePath(QStringLiteral("annual.xlsx"));
+    const ToolRun r = RunTool(QStringList{"pack", "--year", "2025", "--output", path} + config(),
+                              {}, DemoFixture::commandEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    READ_BACK(book, path);
+    const QJsonArray contents = sheetCells(book, QStringLiteral("目录"));
+    QCOMPARE(cellAt(contents, 1, 0)[0].toString(),
+             QStringLiteral("统计期间: 2025-01-01 至 2025-12-31"));
+    bool compared = false;
+    for (const QJsonValue& row : contents)
+        compared = compared || row.toArray().at(0).toArray().at(0).toString() ==
+                                   QStringLiteral("对比期: 上年同期 2024-01-01 至 2024-12-31");
+    QVERIFY(compared);
+    const QJsonArray trend = sheetCells(book, QStringLiteral("月度趋势"));
+    QStringList months;
+    static const QRegularExpression month(QStringLiteral("^\\d{4}-\\d\\d$"));
+    for (const QJsonValue& row : trend) {
+        const QString first = row.toArray().at(0).toArray().at(0).toString();
+        if (month.match(first).hasMatch())
+            months.append(first);
+    }
+    QStringList expected;
+    for (int m = 1; m <= 12; ++m)
+        expected.append(QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0')));
+    QCOMPARE(months, expected);
+    // this year's pack runs to today
+    const PackPeriod now = AnnualPackPeriod(2026);
+    QCOMPARE(now.from, QDate(2026, 1, 1));
+    QCOMPARE(now.to, DemoFixture::today());
+    QCOMPARE(now.trendFrom, now.from);
+}
+
 void TestReportOutputs::pdfOfAReport() {
     const QString path = demo.dir.filePath(QStringLiteral("station.pdf"));
     ReportRun run(LoanStationShape());
@@ -488,6 +524,11 @@ void TestReportOutputs::usageErrors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("pack without file") << QStringList{"pack"} << "--output";
+    QTest::newRow("pack year beside dates")
+        << QStringList{"pack", "--year", "2025", "--from", "2025-01-01", "--output", "x"}
+        << "--year";
+    QTest::newRow("pack year to come")
+        << QStringList{"pack", "--year", "2027", "--output", "x"} << "--year";
     QTest::newRow("pack bad date")
         << QStringList{"pack", "--from", "2026-13-01", "--output", "x"} << "--from";
     QTest::newRow("pack backwards")
