@@ -58,10 +58,11 @@ QString GridToTable(const ResultGrid& grid) {
 }
 
 namespace {
-// A plain decimal number ("12", "-48.00"): written as it is, so that it stays a number.
+// A plain decimal number ("12", "-48.00", a change "-4.3%"): written as it is, so that it stays
+// a number.
 bool isPlainNumber(const QString& v) {
     static const QRegularExpression number(
-        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+(\\.[0-9]+)?")));
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+(\\.[0-9]+)?%?")));
     return number.match(v).hasMatch();
 }
 } // namespace
