@@ -12,7 +12,7 @@ PACKAGES=(
   python3 python3-openpyxl
   qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n poppler-utils
   clang libclang-rt-14-dev libfuzzer-14-dev
-  dpkg-dev help2man file lintian time
+  dpkg-dev help2man file lintian time ccache
 )
 
 missing=()

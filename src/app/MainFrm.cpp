@@ -51,13 +51,11 @@ const std::vector<TreeGroup>& treeLayout() {
         {"排行榜Top", 4, {"读者借阅排行榜", "热门图书排行榜"}},
         {"其它查询",
          5,
-         {"欠款查询", "借还历史记录", "查询Excel中未馆藏图书", "由登录号查询图书信息"}},
+         {"欠款查询", "借还历史记录", "查询Excel中未馆藏图书", "由登录号查询图书信息",
+          "馆藏图书统计"}},
     };
     return groups;
 }
-
-// The leaf that no window belongs to: shown greyed, opens nothing.
-const char* const kPendingLeaf = "馆藏图书统计(待续)";
 
 QWidget* makeSettingsWindow(QWidget* owner) {
     return new TFrmTambrixSrv(owner);
@@ -266,8 +264,6 @@ void TFrmMain::buildTree() {
         QTreeWidgetItem* node = addGroup(QString::fromUtf8(group.text), group.image);
         for (const char* leaf : group.leaves)
             addLeaf(node, QString::fromUtf8(leaf));
-        if (group.image == 5)
-            addLeaf(node, QString::fromUtf8(kPendingLeaf), false);
     }
     // A click anywhere in the tree, blank area included, acts on the selected node; Enter or
     // Space on a node acts like a click.
@@ -287,14 +283,13 @@ QTreeWidgetItem* TFrmMain::addGroup(const QString& text, int image) {
     return node;
 }
 
-void TFrmMain::addLeaf(QTreeWidgetItem* group, const QString& text, bool enabled) {
+void TFrmMain::addLeaf(QTreeWidgetItem* group, const QString& text) {
     auto* leaf = new QTreeWidgetItem(group, QStringList(text));
     QIcon icon;
     icon.addPixmap(ImgList.value(0).pixmap(20, 20), QIcon::Normal);
     icon.addPixmap(ImgList.value(1).pixmap(20, 20), QIcon::Selected);
     leaf->setIcon(0, icon);
-    leaf->setFlags(enabled ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                           : Qt::ItemNeverHasChildren);
+    leaf->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
 }
 
 void TFrmMain::setReportWindowTable(const std::vector<ReportWindowEntry>& table) {
@@ -355,7 +350,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        // A press on blank space or on the greyed leaf keeps the selection as it is.
+        // A press on blank space or on a disabled item keeps the selection as it is.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QTreeWidgetItem* item = sTreeView1->itemAt(mouse->position().toPoint());
         if (!item || !(item->flags() & Qt::ItemIsEnabled)) {
@@ -365,7 +360,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
     } else if (type == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QTreeWidgetItem* item = sTreeView1->itemAt(mouse->position().toPoint());
-        // The greyed leaf takes no clicks; anywhere else the click acts on the selected node.
+        // A disabled item takes no clicks; anywhere else the click acts on the selected node.
         if (mouse->button() == Qt::LeftButton && !(item && !(item->flags() & Qt::ItemIsEnabled)))
             RunGuarded([this] { sTreeView1Click(); });
     }

@@ -60,7 +60,7 @@ private:
     void fillWindowMenu();
     void buildTree();
     QTreeWidgetItem* addGroup(const QString& text, int image);
-    void addLeaf(QTreeWidgetItem* group, const QString& text, bool enabled = true);
+    void addLeaf(QTreeWidgetItem* group, const QString& text);
 
     // Brings the window of the reference to the front, or creates it as an MDI child with the
     // main window as its owner, sets the reference and shows it. Returns the window.

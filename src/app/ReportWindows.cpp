@@ -4,6 +4,7 @@
 #include "batch/NoCollectionFrm.h"
 #include "reports/AllReadersFrm.h"
 #include "reports/BalanceFrm.h"
+#include "reports/CollectionFrm.h"
 #include "reports/LoanBookClassFrm.h"
 #include "reports/LoanDateFrm.h"
 #include "reports/LoanDepartmentFrm.h"
@@ -41,6 +42,7 @@ const std::vector<ReportWindowEntry>& ReportWindowTable() {
         {"借还历史记录", make<TFrmLoanHistory>},
         {"查询Excel中未馆藏图书", make<TFrmNoCollection>},
         {"由登录号查询图书信息", make<TFrmBarcodeQueryBook>},
+        {"馆藏图书统计", make<TFrmCollection>},
     };
     return table;
 }

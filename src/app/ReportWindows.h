@@ -10,5 +10,5 @@ struct ReportWindowEntry {
     QWidget* (*create)(QWidget* owner); // nullptr while the window does not exist yet
 };
 
-// The fourteen entries, in the tree's order.
+// The fifteen entries, in the tree's order.
 const std::vector<ReportWindowEntry>& ReportWindowTable();

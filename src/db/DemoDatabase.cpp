@@ -229,7 +229,8 @@ const char* const kNovels[] = {"平凡的世界", "围城",     "活着",       
                                "解忧杂货店", "人间词话", "文化苦旅",   "呐喊",     "朝花夕拾",
                                "茶馆",       "家",       "长安的荔枝", "三国演义", "水浒传"};
 
-// Chinese Library Classification: class codes by how much a university library lends them.
+// Chinese Library Classification: class codes by how much a university library lends them. The
+// library holds nothing of one main class (V, aviation): a class without call numbers.
 struct ClassCode {
     const char* code;
     int weight;
@@ -240,7 +241,7 @@ const ClassCode kClassCodes[] = {
     {"O13", 5},     {"O241", 2},    {"O4", 2},      {"F272", 4},    {"F830", 3},    {"K825.6", 3},
     {"K20", 2},     {"D616", 2},    {"D922.1", 2},  {"B84", 3},     {"B82-0", 1},   {"G642", 2},
     {"G252", 1},    {"J212", 2},    {"R4", 2},      {"C91", 1},     {"A81", 1},     {"E8", 1},
-    {"N49", 1},     {"Q94", 1},     {"S6", 1},      {"U4", 1},      {"V2", 1},      {"X5", 1},
+    {"N49", 1},     {"Q94", 1},     {"S6", 1},      {"U4", 1},      {"U29", 1},     {"X5", 1},
     {"Z22", 1},     {"P5", 1},      {"TB3", 1}};
 
 // ---- sizes --------------------------------------------------------------------------------
@@ -289,6 +290,7 @@ public:
         readers();
         records();
         loans();
+        newAcquisitions();
         exec(m_db, "COMMIT");
         CreateTambrixIndexes(m_db);
         exec(m_db, "ANALYZE");
@@ -305,6 +307,7 @@ private:
     std::vector<bool> m_inBranch; // per record: has a call number in the branch library
     Weighted m_popularity;        // over records
     std::vector<int> m_popularRecord;
+    int m_barcode = 0; // the last accession number given
 
     void fixedTables() {
         Insert rank(m_db, "INSERT INTO C_PatronRank (Rank, DispName) VALUES (?, ?)");
@@ -511,21 +514,26 @@ private:
         return c;
     }
 
+    // A catalogue record: its title and, mostly, an ISBN.
+    void addBrief(Insert& brief, int ctrl) {
+        brief.integer(1, ctrl).text(2, title(ctrl));
+        const std::string i = isbn();
+        if (i.empty())
+            brief.null(3);
+        else
+            brief.text(3, i);
+        brief.run();
+        ++m_counts.records;
+    }
+
     void records() {
         Insert brief(m_db, "INSERT INTO B_Brief (CtrlNo, F200, F01x) VALUES (?, ?, ?)");
         Insert call(m_db, "INSERT INTO B_CallNo (CtrlNo, CallNo, CallNoLibId) VALUES (?, ?, ?)");
         Insert item(m_db, "INSERT INTO B_Barcode (CtrlNo, Barcode) VALUES (?, ?)");
-        int barcode = 0;
+        int& barcode = m_barcode;
         m_inBranch.assign(static_cast<size_t>(m_sizes.records) + 1, false);
         for (int ctrl = 1; ctrl <= m_sizes.records; ++ctrl) {
-            brief.integer(1, ctrl).text(2, title(ctrl));
-            const std::string i = isbn();
-            if (i.empty())
-                brief.null(3);
-            else
-                brief.text(3, i);
-            brief.run();
-            ++m_counts.records;
+            addBrief(brief, ctrl);
             const std::string cn = callNumber();
             call.integer(1, ctrl).text(2, cn).text(3, "ZG").run();
             ++m_counts.callNumbers;
@@ -557,6 +565,22 @@ private:
                       *std::find(m_popularRecord.begin(), m_popularRecord.end(), ctrl));
         for (int i = 0; i < m_sizes.records; ++i)
             m_popularity.add(1.0 / std::pow(i + 1.0, 0.75));
+    }
+
+    // Books just bought and not yet catalogued: records with copies but no call number, never
+    // lent (one in a hundred records). Made after the loans, so that everything before keeps
+    // its draws.
+    void newAcquisitions() {
+        Insert brief(m_db, "INSERT INTO B_Brief (CtrlNo, F200, F01x) VALUES (?, ?, ?)");
+        Insert item(m_db, "INSERT INTO B_Barcode (CtrlNo, Barcode) VALUES (?, ?)");
+        const int first = m_sizes.records + 1;
+        for (int ctrl = first; ctrl < first + m_sizes.records / 100; ++ctrl) {
+            addBrief(brief, ctrl);
+            for (int k = m_rand.chance(0.3) ? 2 : 1; k > 0; --k) {
+                item.integer(1, ctrl).text(2, fmt("C%07ld", ++m_barcode)).run();
+                ++m_counts.items;
+            }
+        }
     }
 
     // Loans per day: fewer at weekends and in the vacations.

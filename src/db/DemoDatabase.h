@@ -1,7 +1,8 @@
 #pragma once
 // A Tambrix-shaped demo library database in a SQLite file: the eight tables the statements
-// read, filled with realistic, seeded data. The same scale, seed and "today" give the same
-// bytes.
+// read, filled with realistic, seeded data (two libraries, a main class of which nothing is
+// held, new books with copies but no call number yet). The same scale, seed and "today" give
+// the same bytes.
 
 #include <QDate>
 #include <QString>

@@ -9,6 +9,8 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
@@ -102,38 +104,71 @@ void ReportChartView::setData(const ChartData& data) {
     if (!data.isEmpty()) {
         const bool bars = data.shape == ChartShape::Bars;
         const int n = data.count();
-        auto* set = new QBarSet(data.valueTitle);
-        qint64 max = 0;
         // Qt draws horizontal bars from the bottom up: the last given is the top one.
-        for (int k = 0; k < n; ++k) {
-            const qint64 v = data.values[bars ? n - 1 - k : k];
-            set->append(static_cast<qreal>(v));
-            max = std::max(max, v);
+        auto ordered = [bars, n](const QList<qint64>& values, int k) {
+            return values.value(bars ? n - 1 - k : k);
+        };
+        qint64 max = 0;
+        const QStringList names = {data.valueTitle, data.secondTitle};
+        const QList<qint64>* series[] = {&data.values, &data.secondValues};
+        const int count = data.hasSecond() ? 2 : 1;
+        QList<QAbstractSeries*> drawn;
+        if (data.shape == ChartShape::Line) {
+            for (int s = 0; s < count; ++s) {
+                auto* line = new QLineSeries;
+                line->setName(names[s]);
+                for (int k = 0; k < n; ++k) {
+                    const qint64 v = ordered(*series[s], k);
+                    line->append(k, static_cast<qreal>(v));
+                    max = std::max(max, v);
+                }
+                line->setPointsVisible(true);
+                line->setPointLabelsVisible(n <= 24);
+                line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+                line->setPointLabelsClipping(false);
+                drawn.append(line);
+            }
+        } else {
+            QAbstractBarSeries* barSeries =
+                bars ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                     : static_cast<QAbstractBarSeries*>(new QBarSeries);
+            for (int s = 0; s < count; ++s) {
+                auto* set = new QBarSet(names[s]);
+                for (int k = 0; k < n; ++k) {
+                    const qint64 v = ordered(*series[s], k);
+                    set->append(static_cast<qreal>(v));
+                    max = std::max(max, v);
+                }
+                set->setLabelColor(Qt::black);
+                barSeries->append(set);
+            }
+            barSeries->setLabelsVisible(n * count <= 40);
+            barSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            drawn.append(barSeries);
         }
-        set->setLabelColor(Qt::black);
-        QAbstractBarSeries* series =
-            bars ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
-                 : static_cast<QAbstractBarSeries*>(new QBarSeries);
-        series->append(set);
-        series->setLabelsVisible(n <= 40);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        c->addSeries(series);
+        // Two series say which is which; one needs no legend.
+        c->legend()->setVisible(data.hasSecond());
+        c->legend()->setAlignment(Qt::AlignTop);
+        for (QAbstractSeries* s : drawn)
+            c->addSeries(s);
         auto* categories = new QBarCategoryAxis;
-        QStringList drawn = data.categories;
+        QStringList labels = data.categories;
         if (bars)
-            std::reverse(drawn.begin(), drawn.end());
-        categories->append(drawn);
+            std::reverse(labels.begin(), labels.end());
+        categories->append(labels);
         categories->setLabelsVisible(false); // the view's own labels stand there
         categories->setGridLineVisible(false);
         auto* values = new QValueAxis;
         values->setRange(0, max > 0 ? max * 1.15 : 1);
         values->applyNiceNumbers();
         values->setLabelFormat(QStringLiteral("%d"));
-        values->setTitleText(data.valueTitle);
+        values->setTitleText(data.hasSecond() ? QString() : data.valueTitle);
         c->addAxis(categories, bars ? Qt::AlignLeft : Qt::AlignBottom);
         c->addAxis(values, bars ? Qt::AlignBottom : Qt::AlignLeft);
-        series->attachAxis(categories);
-        series->attachAxis(values);
+        for (QAbstractSeries* s : drawn) {
+            s->attachAxis(categories);
+            s->attachAxis(values);
+        }
 
         for (int i = 0; i < n; ++i) {
             auto* label = new ChartLabel(c);
@@ -243,13 +278,21 @@ void ReportChartView::layoutLabels() {
         c->setMargins(margins);
 }
 
-QList<qreal> ReportChartView::seriesValues() const {
+QList<qreal> ReportChartView::seriesValues(int series) const {
     QList<qreal> values;
-    for (QAbstractSeries* s : chart()->series())
-        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s))
-            for (QBarSet* set : bars->barSets())
-                for (int i = 0; i < set->count(); ++i)
-                    values.append(set->at(i));
+    const QList<QAbstractSeries*> all = chart()->series();
+    for (QAbstractSeries* s : all) {
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
+            const QList<QBarSet*> sets = bars->barSets();
+            if (series < sets.size())
+                for (int i = 0; i < sets[series]->count(); ++i)
+                    values.append(sets[series]->at(i));
+        }
+    }
+    if (series < all.size())
+        if (auto* line = qobject_cast<QLineSeries*>(all[series]))
+            for (const QPointF& p : line->points())
+                values.append(p.y());
     if (m_data.shape == ChartShape::Bars)
         std::reverse(values.begin(), values.end());
     return values;

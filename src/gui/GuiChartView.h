@@ -1,8 +1,9 @@
 #pragma once
 // The chart of a report window's result, drawn with Qt Charts from the report's ChartData:
 // vertical bars for keys in their natural order, horizontal bars for names, the first
-// category (the largest, in a ranking) at the top. An empty result gives an empty chart with
-// its title.
+// category (the largest, in a ranking) at the top, a line for calendar months; a second series
+// (an earlier period, the returns) beside the first, with a legend. An empty result gives an
+// empty chart with its title.
 //
 // The category labels are the view's own, laid out for the room the window has: horizontal
 // bars get a label area as wide as their longest label (up to two fifths of the chart), and a
@@ -27,9 +28,10 @@ public:
     void setData(const ChartData& data);
     const ChartData& data() const { return m_data; }
 
-    // What is drawn, for checks: the bar values and the category labels in the data's order
-    // (the first category first).
-    QList<qreal> seriesValues() const;
+    // What is drawn, for checks: the values of a series (0 the first, 1 the second: an
+    // earlier period, the returns) and the category labels, in the data's order (the first
+    // category first).
+    QList<qreal> seriesValues(int series = 0) const;
     QStringList axisCategories() const;
     // Where the end of category i's bar is drawn, in the chart's coordinates.
     QPointF barEnd(int category) const;

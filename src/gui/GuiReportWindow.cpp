@@ -79,9 +79,23 @@ ReportWindow::ReportWindow(QWidget* owner, const QString& caption, const QSize& 
     connect(&m_run, &ReportRun::statementDone, this, &ReportWindow::statementDone);
     connect(&m_run, &ReportRun::stopped, this, [this] { showNote(StoppedText()); });
     connect(&m_run, &ReportRun::rowsShown, this, [this](int records) {
+        if (m_gridView)
+            m_gridView->setColumnKinds(m_run.shownColumnKinds());
+        showComparedTotals();
         if (records == 0)
             showNote(emptyResultNote());
     });
+}
+
+void ReportWindow::showComparedTotals() {
+    if (!m_comparedTotals)
+        return;
+    QStringList parts;
+    for (const ReportTotal& t : ComparedTotalItems(m_run.shownCompared()))
+        parts.append(t.caption + QLatin1Char(' ') + t.text);
+    m_comparedTotals->setText(parts.join(QStringLiteral("  ")));
+    m_comparedTotals->setToolTip(ComparedPeriodNote(m_run.shownCompared()));
+    m_comparedTotals->setVisible(!parts.isEmpty());
 }
 
 QString ReportWindow::emptyResultNote() const {
@@ -96,8 +110,8 @@ void ReportWindow::showNote(const QString& text) {
     m_busyBar->show();
 }
 
-QString ReportWindow::BusyText(int seconds, int rows) {
-    QString text = QStringLiteral("正在查询… %1 秒").arg(seconds);
+QString ReportWindow::BusyText(int seconds, int rows, const QString& stage) {
+    QString text = QStringLiteral("正在查询%1… %2 秒").arg(stage).arg(seconds);
     if (rows > 0)
         text += QStringLiteral("，已取 %1 行").arg(rows);
     return text;
@@ -145,7 +159,7 @@ void ReportWindow::setBusy(bool busy) {
 
 void ReportWindow::updateBusyLine() {
     if (m_busyLabel && m_run.isBusy())
-        m_busyLabel->setText(BusyText(m_run.busySeconds(), m_run.rowsFetched()));
+        m_busyLabel->setText(BusyText(m_run.busySeconds(), m_run.rowsFetched(), m_run.busyStage()));
 }
 
 void ReportWindow::FormClose() {
@@ -273,6 +287,14 @@ QLabel* ReportWindow::addTotal(FlowRow* row, int index) {
         if (i == index)
             value->setText(text);
     });
+    if (index == 0) {
+        // The totals of a comparison: the earlier period's, the change and the change in per
+        // cent, shown after a compared run.
+        m_comparedTotals = new QLabel(this);
+        m_comparedTotals->setObjectName(QStringLiteral("lblCompareTotal"));
+        m_comparedTotals->hide();
+        row->addWidget(m_comparedTotals);
+    }
     return value;
 }
 
@@ -339,6 +361,39 @@ QComboBox* ReportWindow::addRankCombo(FlowRow* row) {
     m_rankCombo->setMinimumWidth(120);
     row->addWidget(m_rankCombo);
     return m_rankCombo;
+}
+
+QComboBox* ReportWindow::addCompareChoice(FlowRow* row) {
+    addLabel(row, QStringLiteral("对比 :"));
+    m_compareCombo = new QComboBox(this);
+    m_compareCombo->setObjectName(QStringLiteral("cbCompare"));
+    m_compareCombo->setEditable(false);
+    m_compareCombo->addItem(QStringLiteral("无"), static_cast<int>(CompareWith::None));
+    for (CompareWith with : {CompareWith::YearBefore, CompareWith::PreviousPeriod})
+        m_compareCombo->addItem(CompareWithWords(with), static_cast<int>(with));
+    m_compareCombo->setToolTip(QStringLiteral(
+        "上年同期：前一年的同一段日期；上一期：紧挨在前、同样长的一段日期（整月则为前几个整月）"));
+    row->addWidget(m_compareCombo);
+    return m_compareCombo;
+}
+
+CompareWith ReportWindow::compareWith() const {
+    if (!m_compareCombo)
+        return CompareWith::None;
+    return static_cast<CompareWith>(m_compareCombo->currentData().toInt());
+}
+
+void ReportWindow::runPeriodJob(const PeriodJob& makeJob) {
+    const QDate from = deStartDate->date();
+    const QDate to = deEndDate->date();
+    const ReportJob job = makeJob(from, to);
+    const CompareWith with = compareWith();
+    if (with == CompareWith::None || !job.compare.comparable()) {
+        m_run.start(job);
+        return;
+    }
+    const DateRange earlier = ComparedRange(from, to, with);
+    m_run.startCompared(job, makeJob(earlier.from, earlier.to), with);
 }
 
 void ReportWindow::setTabOrderList(std::initializer_list<QWidget*> widgets) {

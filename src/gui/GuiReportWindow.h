@@ -59,8 +59,9 @@ public:
     bool isRunning() const { return m_run.isBusy(); }
     // Stops the running statement (the stop button).
     void stopRun();
-    // The busy line's text while busy: "正在查询… 12 秒" and the rows fetched so far.
-    static QString BusyText(int seconds, int rows);
+    // The busy line's text while busy: "正在查询… 12 秒" and the rows fetched so far; with the
+    // part of the run that is running ("对比期": "正在查询对比期… 12 秒").
+    static QString BusyText(int seconds, int rows, const QString& stage = QString());
     static QString StoppedText(); // "查询已停止"
     // A note on the busy line, until the next statement starts: a stop, a result without rows.
     void showNote(const QString& text);
@@ -108,6 +109,9 @@ protected:
     void addDateRange(FlowRow* row, const QString& caption);
     QRadioButton* addRadio(FlowRow* row, const QString& name, const QString& text);
     QComboBox* addRankCombo(FlowRow* row);
+    // "对比 :" and its choice cbCompare: 无 (selected), 上年同期, 上一期.
+    QComboBox* addCompareChoice(FlowRow* row);
+    CompareWith compareWith() const;
     void setTabOrderList(std::initializer_list<QWidget*> widgets);
 
     // ---- the reader-type list (windows with cbRank) ----
@@ -120,6 +124,11 @@ protected:
     // is called through a guard: an error it lets through ends it and goes to the top-level error
     // report, the window stays open.
     void runJob(const ReportJob& job) { m_run.start(job); }
+    // Starts the report's job over the dates of deStartDate and deEndDate (makeJob gives the
+    // job for a period), compared with the same report over the earlier period chosen in
+    // cbCompare when one is chosen and the job is comparable.
+    using PeriodJob = std::function<ReportJob(const QDate& from, const QDate& to)>;
+    void runPeriodJob(const PeriodJob& makeJob);
 
     void showEvent(QShowEvent* event) override;
 
@@ -132,6 +141,7 @@ private:
     void setBusy(bool busy);
     void updateBusyLine();
     void statementDone();
+    void showComparedTotals();
     QPushButton* makeButton(FlowRow* row, const QString& name, const QString& text);
     void connectClick(QPushButton* button, std::function<void()> handler);
 
@@ -142,6 +152,8 @@ private:
     class QTabWidget* m_tabs = nullptr;
     bool m_chartPending = false;
     QComboBox* m_rankCombo = nullptr;
+    QComboBox* m_compareCombo = nullptr;
+    QLabel* m_comparedTotals = nullptr; // lblCompareTotal, beside the first total
     QWidget* m_busyBar = nullptr;
     QLabel* m_busyLabel = nullptr;
     QPushButton* m_stopButton = nullptr;

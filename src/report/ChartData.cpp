@@ -8,17 +8,45 @@
 
 namespace {
 
-enum class Plan { None, Month, Weekday, Hour, CountOrder, Distribution, TopList, Departments };
+enum class Plan {
+    None,
+    Month,
+    Weekday,
+    Hour,
+    CountOrder,
+    Distribution,
+    TopList,
+    Departments,
+    YearMonth,
+    Collection,
+};
 
 struct PlanInfo {
     Plan plan = Plan::None;
-    int key = -1;   // category or key column
-    int value = -1; // value column
+    int key = -1;    // category or key column
+    int value = -1;  // value column
+    int second = -1; // the second series' column
 };
 
-PlanInfo planOf(const ResultGrid& grid) {
+// The column of a header, -1 when the grid has none.
+int headerColumn(const ResultGrid& grid, const QString& text) {
+    for (int c = 0; c < grid.colCount(); ++c)
+        if (grid.cell(c, 0) == text)
+            return c;
+    return -1;
+}
+
+PlanInfo basePlanOf(const ResultGrid& grid) {
     auto header = [&grid](int c) { return c < grid.colCount() ? grid.cell(c, 0) : QString(); };
     const QString h0 = header(0), h1 = header(1), h2 = header(2), h3 = header(3);
+    if (h0 == QStringLiteral("年月") && h1 == QStringLiteral("借书") &&
+        h2 == QStringLiteral("还书"))
+        return {Plan::YearMonth, 0, 1, 2};
+    if (h1 == QStringLiteral("年月"))
+        return {Plan::YearMonth, 1, 2};
+    const int copies = headerColumn(grid, QStringLiteral("册数"));
+    if (h0 == QStringLiteral("中图法分类") && h1 == QStringLiteral("类名") && copies > 1)
+        return {Plan::Collection, 0, copies};
     if (h1 == QStringLiteral("月份"))
         return {Plan::Month, 1, 2};
     if (h1 == QStringLiteral("星期"))
@@ -40,6 +68,15 @@ PlanInfo planOf(const ResultGrid& grid) {
     if (h0 == QStringLiteral("排名") && grouped.contains(h1))
         return {Plan::CountOrder, 1, 2};
     return {};
+}
+
+// The plan, with the earlier period of a comparison as its second series.
+PlanInfo planOf(const ResultGrid& grid) {
+    PlanInfo p = basePlanOf(grid);
+    const int compared = headerColumn(grid, QStringLiteral("对比期"));
+    if (p.plan != Plan::None && p.plan != Plan::Distribution && compared > p.value)
+        p.second = compared;
+    return p;
 }
 
 bool toInteger(const QString& text, qint64* value) {
@@ -102,6 +139,10 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
     d.valueTitle = grid.cell(p.value, 0);
     if (p.key >= 0)
         d.categoryTitle = grid.cell(p.key, 0);
+    if (p.second >= 0) {
+        d.secondColumn = p.second;
+        d.secondTitle = grid.cell(p.second, 0);
+    }
     const QList<int> rows = dataRows(grid, p.value);
 
     switch (p.plan) {
@@ -112,11 +153,14 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
     case Plan::Hour: {
         d.shape = ChartShape::Columns;
         d.source = ChartSource::KeySums;
-        std::map<qint64, qint64> sums;
+        std::map<qint64, qint64> sums, secondSums;
         for (int r : rows) {
-            qint64 key = 0, value = 0;
+            qint64 key = 0, value = 0, second = 0;
             if (toInteger(grid.cell(p.key, r), &key) && toInteger(grid.cell(p.value, r), &value))
                 sums[key] += value;
+            if (p.second >= 0 && toInteger(grid.cell(p.key, r), &key) &&
+                toInteger(grid.cell(p.second, r), &second))
+                secondSums[key] += second;
         }
         if (rows.isEmpty())
             break;
@@ -146,6 +190,9 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
                                                         : QString::number(k));
             const auto it = sums.find(k);
             d.values.append(it == sums.end() ? 0 : it->second);
+            const auto s = secondSums.find(k);
+            if (d.hasSecond())
+                d.secondValues.append(s == secondSums.end() ? 0 : s->second);
         }
         break;
     }
@@ -172,9 +219,14 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
     }
     case Plan::CountOrder:
     case Plan::TopList:
-    case Plan::Departments: {
-        // Names read best beside horizontal bars, the first row at the top.
-        d.shape = ChartShape::Bars;
+    case Plan::Departments:
+    case Plan::YearMonth:
+    case Plan::Collection: {
+        // Names read best beside horizontal bars, the first row at the top; months follow each
+        // other as a line, class letters as columns.
+        d.shape = p.plan == Plan::YearMonth    ? ChartShape::Line
+                  : p.plan == Plan::Collection ? ChartShape::Columns
+                                               : ChartShape::Bars;
         d.source = ChartSource::GridRows;
         int n = static_cast<int>(rows.size());
         if (p.plan == Plan::TopList)
@@ -185,10 +237,14 @@ ChartData MakeChartData(const ResultGrid& grid, const QString& title, const QStr
             const int r = rows[i];
             if (r != d.firstRow + i)
                 break;
-            qint64 value = 0;
+            qint64 value = 0, second = 0;
             toInteger(grid.cell(p.value, r), &value);
             d.categories.append(grid.cell(p.key, r));
             d.values.append(value);
+            if (d.hasSecond()) {
+                toInteger(grid.cell(p.second, r), &second);
+                d.secondValues.append(second);
+            }
         }
         makeUnique(d.categories);
         break;

@@ -8,7 +8,11 @@
 // by: month (from the period's first month), weekday and hour in the natural order of the key;
 // stations, departments and book classes in count order; the loan count distribution as readers per
 // number of books held; top readers and top books as their first 20 rows; readers per department in
-// grid order. Rows of names are horizontal bars, the first row at the top.
+// grid order; calendar months ("年月") as a line in calendar order; the collection as copies per
+// class in the grid's order. Rows of names are horizontal bars, the first row at the top.
+//
+// A second series stands beside the first where the grid has one: the earlier period of a
+// comparison (the column "对比期"), or the returns beside the loans of a monthly trend.
 
 #include <QDate>
 #include <QList>
@@ -21,6 +25,7 @@ enum class ChartShape {
     None,    // the grid has no chart (a list of loans, of balances)
     Columns, // vertical bars, categories along the bottom
     Bars,    // horizontal bars, the first category at the top
+    Line,    // a line through the categories, left to right (calendar months)
 };
 
 enum class ChartSource {
@@ -42,6 +47,13 @@ struct ChartData {
     int valueColumn = -1;    // the values (KeyCounts: the column counted by key)
     int firstRow = 1;        // GridRows: the first grid row drawn
     QList<qint64> keys;      // KeySums, KeyCounts: the key of each category
+
+    // The second series, from its own column as the first comes from valueColumn (-1: none).
+    QString secondTitle;
+    int secondColumn = -1;
+    QList<qint64> secondValues; // one per category
+
+    bool hasSecond() const { return secondColumn >= 0; }
 
     bool isEmpty() const { return categories.isEmpty(); }
     int count() const { return static_cast<int>(categories.size()); }

@@ -91,7 +91,8 @@ bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-// A plain decimal number ("12", "-48.00"): written as it is, so that it stays a number.
+// A plain decimal number ("12", "-48.00", a change "-4.3%"): written as it is, so that it stays
+// a number.
 bool isPlainNumber(QByteArrayView v) {
     qsizetype i = 0;
     if (i < v.size() && (v[i] == '+' || v[i] == '-'))
@@ -101,14 +102,16 @@ bool isPlainNumber(QByteArrayView v) {
         ++i;
     if (i == digits)
         return false;
-    if (i == v.size())
-        return true;
-    if (v[i] != '.')
-        return false;
-    const qsizetype fraction = ++i;
-    while (i < v.size() && isDigit(v[i]))
+    if (i < v.size() && v[i] == '.') {
+        const qsizetype fraction = ++i;
+        while (i < v.size() && isDigit(v[i]))
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    if (i < v.size() && v[i] == '%')
         ++i;
-    return i > fraction && i == v.size();
+    return i == v.size();
 }
 } // namespace
 

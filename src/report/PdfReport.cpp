@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPolygonF>
 #include <QSaveFile>
 #include <QTextLayout>
 
@@ -281,40 +282,94 @@ private:
         qint64 max = 1;
         for (qint64 v : c.values)
             max = std::max(max, v);
+        for (qint64 v : c.secondValues)
+            max = std::max(max, v);
         const QFont small = font(7);
         const QFontMetricsF fm(small, m_writer);
         m_painter.setFont(small);
-        const QColor bar(70, 120, 180);
+        // The first series in blue, the second (an earlier period, the returns) in orange.
+        const QColor colours[] = {QColor(70, 120, 180), QColor(230, 140, 40)};
+        const int series = c.hasSecond() ? 2 : 1;
+        auto valueOf = [&c](int s, int i) {
+            return s == 0 ? c.values[i] : c.secondValues.value(i);
+        };
+        if (c.hasSecond())
+            legend(QPointF(area.right() - 8, titleRect.bottom() + 2), colours, fm);
         const int n = c.count();
         if (c.shape == ChartShape::Bars) {
             const double labelWidth = std::min(140.0, area.width() * 0.3);
-            const QRectF plot(area.left() + labelWidth + 8, titleRect.bottom() + 6,
+            const QRectF plot(area.left() + labelWidth + 8, titleRect.bottom() + 16,
                               area.width() - labelWidth - 60,
-                              area.bottom() - titleRect.bottom() - 12);
+                              area.bottom() - titleRect.bottom() - 22);
             const double step = plot.height() / n;
+            const double thick = step * 0.7 / series;
             for (int i = 0; i < n; ++i) {
                 const double y = plot.top() + i * step;
-                const double w = plot.width() * static_cast<double>(c.values[i]) / max;
-                m_painter.fillRect(QRectF(plot.left(), y + step * 0.15, w, step * 0.7), bar);
                 m_painter.drawText(QRectF(area.left() + 4, y, labelWidth, step),
                                    Qt::AlignRight | Qt::AlignVCenter,
                                    fm.elidedText(c.categories[i], Qt::ElideRight, labelWidth));
-                m_painter.drawText(QRectF(plot.left() + w + 3, y, 60, step),
-                                   Qt::AlignLeft | Qt::AlignVCenter, QString::number(c.values[i]));
+                for (int s = 0; s < series; ++s) {
+                    const double top = y + step * 0.15 + s * thick;
+                    const double w = plot.width() * static_cast<double>(valueOf(s, i)) / max;
+                    m_painter.fillRect(QRectF(plot.left(), top, w, thick), colours[s]);
+                    m_painter.drawText(QRectF(plot.left() + w + 3, top, 60, thick),
+                                       Qt::AlignLeft | Qt::AlignVCenter,
+                                       QString::number(valueOf(s, i)));
+                }
             }
-        } else {
-            const QRectF plot(area.left() + 10, titleRect.bottom() + 16, area.width() - 20,
-                              area.bottom() - titleRect.bottom() - 40);
-            const double step = plot.width() / n;
-            for (int i = 0; i < n; ++i) {
-                const double x = plot.left() + i * step;
-                const double h = plot.height() * static_cast<double>(c.values[i]) / max;
-                m_painter.fillRect(QRectF(x + step * 0.15, plot.bottom() - h, step * 0.7, h), bar);
-                m_painter.drawText(QRectF(x, plot.bottom() + 2, step, 12), Qt::AlignCenter,
-                                   fm.elidedText(c.categories[i], Qt::ElideRight, step));
-                m_painter.drawText(QRectF(x - 10, plot.bottom() - h - 12, step + 20, 12),
-                                   Qt::AlignCenter, QString::number(c.values[i]));
+            return;
+        }
+        const QRectF plot(area.left() + 10, titleRect.bottom() + 26, area.width() - 20,
+                          area.bottom() - titleRect.bottom() - 50);
+        const double step = plot.width() / n;
+        for (int i = 0; i < n; ++i)
+            m_painter.drawText(QRectF(plot.left() + i * step, plot.bottom() + 2, step, 12),
+                               Qt::AlignCenter,
+                               fm.elidedText(c.categories[i], Qt::ElideRight, step));
+        if (c.shape == ChartShape::Line) {
+            // A point per month joined by a line; the values above the points while they fit.
+            for (int s = 0; s < series; ++s) {
+                QPolygonF line;
+                for (int i = 0; i < n; ++i)
+                    line << QPointF(plot.left() + (i + 0.5) * step,
+                                    plot.bottom() -
+                                        plot.height() * static_cast<double>(valueOf(s, i)) / max);
+                m_painter.setPen(QPen(colours[s], 1.5));
+                m_painter.drawPolyline(line);
+                m_painter.setPen(Qt::black);
+                if (n <= 24)
+                    for (int i = 0; i < n; ++i)
+                        m_painter.drawText(
+                            QRectF(line[i].x() - step / 2 - 10, line[i].y() - 12, step + 20, 12),
+                            Qt::AlignCenter, QString::number(valueOf(s, i)));
             }
+            return;
+        }
+        const double width = step * 0.7 / series;
+        for (int i = 0; i < n; ++i) {
+            for (int s = 0; s < series; ++s) {
+                const double x = plot.left() + i * step + step * 0.15 + s * width;
+                const double h = plot.height() * static_cast<double>(valueOf(s, i)) / max;
+                m_painter.fillRect(QRectF(x, plot.bottom() - h, width, h), colours[s]);
+                m_painter.drawText(QRectF(x - 10, plot.bottom() - h - 12, width + 20, 12),
+                                   Qt::AlignCenter, QString::number(valueOf(s, i)));
+            }
+        }
+    }
+
+    // The two series' names with their colours, ending at topRight.
+    void legend(const QPointF& topRight, const QColor* colours, const QFontMetricsF& fm) {
+        const ChartData& c = m_doc.chart;
+        const QString names[] = {c.valueTitle, c.secondTitle};
+        double x = topRight.x();
+        for (int s = 1; s >= 0; --s) {
+            const double w = fm.horizontalAdvance(names[s]);
+            x -= w;
+            m_painter.drawText(QRectF(x, topRight.y(), w, 10), Qt::AlignLeft | Qt::AlignVCenter,
+                               names[s]);
+            x -= 12;
+            m_painter.fillRect(QRectF(x, topRight.y() + 2, 8, 6), colours[s]);
+            x -= 10;
         }
     }
 

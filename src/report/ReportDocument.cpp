@@ -7,14 +7,34 @@ ReportDocument DocumentOfRun(const ReportRun& run, const QString& caption) {
     doc.grid = &run.grid();
     doc.title = run.shownTitle(caption);
     doc.period = run.shownPeriod();
-    doc.kinds = run.shape().columnKinds;
+    doc.kinds = run.shownColumnKinds();
     for (int i = 0; i < run.totalCount(); ++i) {
         const TotalSpec& spec = run.shape().totals[static_cast<size_t>(i)];
         doc.totals.append({spec.caption, run.totalText(i), spec.kind});
     }
+    doc.totals.append(ComparedTotalItems(run.shownCompared()));
     doc.notes = run.summaryLines();
+    const QString compared = ComparedPeriodNote(run.shownCompared());
+    if (!compared.isEmpty())
+        doc.notes.append(compared);
     doc.chart = MakeChartData(run.grid(), doc.title, doc.period, run.shownFirstMonth());
     return doc;
+}
+
+QList<ReportTotal> ComparedTotalItems(const ComparedTotals& totals) {
+    if (!totals.shown())
+        return {};
+    return {
+        {QStringLiteral("对比期总计:"), QString::number(totals.before), TotalKind::Sum},
+        {QStringLiteral("增减:"), ChangeText(totals.now, totals.before), TotalKind::Sum},
+        {QStringLiteral("增减%:"), ChangePercentText(totals.now, totals.before), TotalKind::Sum}};
+}
+
+QString ComparedPeriodNote(const ComparedTotals& totals) {
+    if (!totals.shown())
+        return QString();
+    return QStringLiteral("对比期: ") + CompareWithWords(totals.with) + QLatin1Char(' ') +
+           PeriodText(totals.earlier.from, totals.earlier.to);
 }
 
 QString PeriodCaption(const QString& period) {

@@ -41,6 +41,13 @@ struct ReportDocument {
 // for the period of those rows.
 ReportDocument DocumentOfRun(const ReportRun& run, const QString& caption);
 
+// The totals that a comparison adds to the report's own: "对比期总计:" (the earlier period's
+// sum), "增减:" and "增减%:" (empty when the earlier sum is 0); none for rows of one period.
+QList<ReportTotal> ComparedTotalItems(const ComparedTotals& totals);
+// What the rows are compared with: "对比期: 上年同期 2025-05-01 至 2025-05-31"; empty for rows of
+// one period.
+QString ComparedPeriodNote(const ComparedTotals& totals);
+
 // The line that says what the period is: "统计期间: " and the range, or the moment of a report
 // of the present state ("截至 2024-03-31 14:05") as it stands.
 QString PeriodCaption(const QString& period);

@@ -150,8 +150,8 @@ void ReportRun::shapeColumns(int fields) {
     m_grid.endUpdate();
 }
 
-bool ReportRun::canStream(const ReportJob&) const {
-    return m_shape.summary == nullptr;
+bool ReportRun::canStream(const ReportJob& job) const {
+    return m_shape.summary == nullptr && job.single();
 }
 
 void ReportRun::stream(const ReportJob& job, GridRowWriter& writer, QueryControl* control,

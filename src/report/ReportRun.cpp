@@ -10,11 +10,25 @@
 #include "report/SGridHelper.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 QString ReportJob::statement() const {
     return JoinStatementLines(lines);
+}
+
+QStringList ReportJob::statements() const {
+    QStringList out{statement()};
+    for (const QStringList& more : moreLines)
+        out.append(JoinStatementLines(more));
+    return out;
+}
+
+QueryPtr CompleteJob(const ReportJob& job, std::vector<QueryPtr>& results) {
+    if (job.complete)
+        return job.complete(results);
+    return std::move(results.front());
 }
 
 namespace {
@@ -93,6 +107,24 @@ void ExecuteJob(const ReportJob& job, DbSession& session, RowSink& sink, QueryCo
     session.execute(JoinStatementLines(job.labelled.lines), labelling, control);
 }
 
+std::vector<QueryPtr> OpenJobs(const std::vector<ReportJob>& jobs, DbSession& session,
+                               QueryControl* control, std::atomic<int>* statement) {
+    std::vector<QueryPtr> results;
+    auto next = [&](const std::function<QueryPtr()>& open) {
+        if (statement)
+            statement->fetch_add(1);
+        results.push_back(open());
+        if (control)
+            control->throwIfCancelled();
+    };
+    for (const ReportJob& job : jobs) {
+        next([&] { return OpenJob(job, session, control); });
+        for (const QStringList& more : job.moreLines)
+            next([&] { return session.query(JoinStatementLines(more), control); });
+    }
+    return results;
+}
+
 // ---- the run --------------------------------------------------------------------------------
 
 ReportRun::ReportRun(ReportShape shape, QObject* parent)
@@ -141,6 +173,10 @@ void ReportRun::applyPendingHeaders() {
 }
 
 void ReportRun::run(const ReportJob& job, QueryControl* control, DbSession* session) {
+    if (!job.single()) {
+        runCompared(job, ReportJob(), CompareWith::None, control, session);
+        return;
+    }
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
@@ -164,7 +200,79 @@ void ReportRun::run(const ReportJob& job, QueryControl* control, DbSession* sess
     show(*result);
 }
 
+namespace {
+// The jobs of a run: the job, and the earlier period's when it is compared.
+std::vector<ReportJob> jobsOfRun(const ReportJob& job, const ReportJob& earlier, CompareWith with) {
+    std::vector<ReportJob> jobs{job};
+    if (with != CompareWith::None && job.compare.comparable())
+        jobs.push_back(earlier);
+    return jobs;
+}
+} // namespace
+
+void ReportRun::runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
+                            QueryControl* control, DbSession* session) {
+    const std::vector<ReportJob> jobs = jobsOfRun(job, earlier, with);
+    if (!job.headers.isEmpty())
+        writeHeaders(job.headers);
+    const QDateTime at = CurrentDateTime();
+    std::vector<QueryPtr> results;
+    if (session) {
+        results = OpenJobs(jobs, *session, control);
+    } else {
+        DbSession own(GetConnectionString(SybaseKind()));
+        results = OpenJobs(jobs, own, control);
+    }
+    showJobs(jobs, with, results, at);
+}
+
+void ReportRun::showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
+                         std::vector<QueryPtr>& results, const QDateTime& at) {
+    // Each job's own results make the result it shows.
+    std::vector<QueryPtr> shown;
+    size_t next = 0;
+    for (const ReportJob& j : jobs) {
+        std::vector<QueryPtr> own;
+        for (qsizetype k = 0; k <= j.moreLines.size() && next < results.size(); ++k)
+            own.push_back(std::move(results[next++]));
+        shown.push_back(CompleteJob(j, own));
+    }
+    const ReportJob& job = jobs.front();
+    if (jobs.size() < 2) {
+        setShown(job, at);
+        show(*shown.front());
+        return;
+    }
+    const ReportJob& earlier = jobs[1];
+    const CompareSpec& spec = job.compare;
+    QueryResult joined =
+        JoinCompared(*shown[0], *shown[1], spec, MonthsBetween(earlier.from, job.from));
+    const QStringList headers = ComparedHeaders();
+    const int first = m_shape.firstColumn + joined.fieldCount() - static_cast<int>(headers.size());
+    for (int i = 0; i < headers.size(); ++i)
+        m_pendingHeaders.insert(first + i, headers[i]);
+    ReportJob named = job;
+    named.choices = JoinWords({job.choices, QStringLiteral("对比") + CompareWithWords(with)});
+    setShown(named, at);
+    m_compared = {with,
+                  {earlier.from, earlier.to},
+                  FieldSum(*shown[0], spec.valueField),
+                  FieldSum(*shown[1], spec.valueField)};
+    show(joined);
+}
+
+std::vector<ColumnKind> ReportRun::shownColumnKinds() const {
+    std::vector<ColumnKind> kinds = m_shape.columnKinds;
+    if (!m_compared.shown())
+        return kinds;
+    const int added = static_cast<int>(ComparedHeaders().size());
+    kinds.resize(static_cast<size_t>(std::max(0, m_grid.colCount() - added)), ColumnKind::Text);
+    kinds.insert(kinds.end(), {ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Percent});
+    return kinds;
+}
+
 void ReportRun::setShown(const ReportJob& job, const QDateTime& at) {
+    m_compared = ComparedTotals(); // a comparison sets its own after
     m_shownChoices = job.choices;
     m_shownFrom = job.from;
     m_shownTo = job.to;
@@ -207,13 +315,27 @@ QString ReportRun::shownFileName(const QString& caption) const {
     return name;
 }
 
+ReportRun::HeadersBefore ReportRun::headersNow() const {
+    HeadersBefore before;
+    for (int c = 0; c < m_grid.colCount(); ++c)
+        before.row.append(m_grid.cell(c, 0));
+    before.pending = m_pendingHeaders;
+    return before;
+}
+
+void ReportRun::restoreOnStop(const ReportJob& job, const HeadersBefore& before) {
+    // A stopped run puts back the headers it wrote.
+    m_restoreHeaders = !job.headers.isEmpty();
+    m_headersBefore = before.row;
+    m_pendingBefore = before.pending;
+}
+
 bool ReportRun::start(const ReportJob& job) {
+    if (!job.single())
+        return startJobs({job}, CompareWith::None);
     if (isBusy())
         return false;
-    QStringList before;
-    for (int c = 0; c < m_grid.colCount(); ++c)
-        before.append(m_grid.cell(c, 0));
-    const QMap<int, QString> pendingBefore = m_pendingHeaders;
+    const HeadersBefore before = headersNow();
     if (!job.headers.isEmpty())
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
@@ -225,10 +347,45 @@ bool ReportRun::start(const ReportJob& job) {
             setShown(job, at);
             show(*result);
         });
-    // A stopped run puts back the headers it wrote.
-    m_restoreHeaders = !job.headers.isEmpty();
-    m_headersBefore = before;
-    m_pendingBefore = pendingBefore;
+    restoreOnStop(job, before);
+    return true;
+}
+
+bool ReportRun::startCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with) {
+    const std::vector<ReportJob> jobs = jobsOfRun(job, earlier, with);
+    if (jobs.size() < 2)
+        return start(job);
+    return startJobs(jobs, with);
+}
+
+bool ReportRun::startJobs(const std::vector<ReportJob>& jobs, CompareWith with) {
+    if (isBusy())
+        return false;
+    const HeadersBefore before = headersNow();
+    const ReportJob& job = jobs.front();
+    if (!job.headers.isEmpty())
+        writeHeaders(job.headers);
+    const QDateTime at = CurrentDateTime();
+    std::vector<int> counts;
+    for (const ReportJob& j : jobs)
+        counts.push_back(static_cast<int>(j.moreLines.size()) + 1);
+    // Every statement on the one worker and its one connection, one after the other; the
+    // results come back together.
+    auto results = std::make_shared<std::vector<QueryPtr>>();
+    auto statement = std::make_shared<std::atomic<int>>(0);
+    startOpen(
+        [jobs, results, statement](DbSession& session, QueryControl* control) {
+            *results = OpenJobs(jobs, session, control, statement.get());
+            return QueryPtr();
+        },
+        [this, jobs, with, results, at](QueryPtr, std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            showJobs(jobs, with, *results, at);
+        });
+    m_statement = statement;
+    m_jobStatements = counts;
+    restoreOnStop(job, before);
     return true;
 }
 
@@ -246,6 +403,8 @@ bool ReportRun::startOpen(const Open& open, QueryDone done) {
     // The connection string is read here: a message about it belongs to this thread.
     const QString connection = GetConnectionString(SybaseKind());
     m_restoreHeaders = false;
+    m_statement.reset();
+    m_jobStatements.clear();
     m_task = std::make_unique<StatementTask>([connection, open](QueryControl* control) {
         DbSession session(connection);
         return open(session, control);
@@ -255,6 +414,22 @@ bool ReportRun::startOpen(const Open& open, QueryDone done) {
     m_task->start();
     emit busyChanged(true);
     return true;
+}
+
+int ReportRun::runningStatement() const {
+    return m_task && m_statement ? m_statement->load() : 0;
+}
+
+QString ReportRun::busyStage() const {
+    int total = 0;
+    for (int n : m_jobStatements)
+        total += n;
+    const int at = runningStatement();
+    if (total <= 1 || at <= 0)
+        return QString();
+    if (m_jobStatements.size() > 1) // a comparison: this period, then the earlier one
+        return at > m_jobStatements.front() ? QStringLiteral("对比期") : QStringLiteral("本期");
+    return QStringLiteral("%1/%2").arg(at).arg(total);
 }
 
 void ReportRun::cancel() {
@@ -288,6 +463,10 @@ bool ReportRun::complete() {
 }
 
 void ReportRun::show(QueryResult& result) {
+    // The grid has the result's columns, rows or not: columns an earlier run added (a
+    // comparison's) go with a result that lacks them.
+    if (result.fieldCount() > 0)
+        m_grid.setColCount(std::max(m_shape.columns, m_shape.firstColumn + result.fieldCount()));
     FillGridFromQuery(m_grid, result, m_shape.firstColumn, 1);
     applyPendingHeaders();
     if (m_shape.autoSize == AutoSizeRule::Always)

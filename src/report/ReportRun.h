@@ -10,10 +10,13 @@
 // The command line runs the course on its own thread (run()). A window starts it (start()): the
 // statement is opened on a worker while the window stays alive, and when the rows are in the
 // window calls complete() on its own thread, which shows them by the very same course. One
-// statement at a time per run; a cancelled statement changes nothing.
+// statement at a time per run; a cancelled statement changes nothing. A run of several
+// statements (a comparison's earlier period, a result made of two counts) opens them one after
+// the other on one connection: one busy state and one stop for all of them.
 
 #include "db/ADOHelper.h"
 #include "db/DbSession.h"
+#include "report/Comparison.h"
 #include "report/ResultGrid.h"
 #include "report/StatementTask.h"
 
@@ -24,6 +27,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -58,8 +62,8 @@ enum class AutoSizeRule {
 // or a key number as an integer, a balance as an amount; everything else (card and accession
 // numbers, ISBNs, call numbers, department codes, names, dates) stays text. A column of totals
 // from several reports holds each as its window writes it: an integer, or an amount with two
-// decimals and thousands separators.
-enum class ColumnKind { Text, Integer, Amount, Total };
+// decimals and thousands separators. A change in per cent ("12.5%") is a percentage.
+enum class ColumnKind { Text, Integer, Amount, Total, Percent };
 
 // Summary lines computed from the filled grid (only called when the result has records).
 using SummaryFunction = QStringList (*)(const ResultGrid& grid);
@@ -97,8 +101,20 @@ struct ReportJob {
     QString choices = QString();
     QDate from = QDate();
     QDate to = QDate();
+    // Further statements of the same run, each opened when the one before has its rows: all on
+    // one worker, one busy state and one stop for all of them.
+    QList<QStringList> moreLines = QList<QStringList>();
+    // Makes the result shown from the results of lines and moreLines, in that order (called on
+    // the thread that shows the rows); none: the result of lines as it is.
+    std::function<QueryPtr(std::vector<QueryPtr>& results)> complete = nullptr;
+    // How the result is compared with the same report over an earlier period (not comparable
+    // when the job counts the present state).
+    CompareSpec compare = CompareSpec();
     CodeLabels labelled = CodeLabels(); // for a server that cannot carry the text of `lines`
     QString statement() const;          // the lines joined with CR LF
+    QStringList statements() const;     // every statement of the run, lines first
+    // The job gives its result from one statement as it comes (no moreLines, no complete).
+    bool single() const { return moreLines.isEmpty() && !complete; }
 };
 
 // Opens a job's statement on the session: the statement as it stands wherever the server can
@@ -150,6 +166,14 @@ public:
     virtual void header(const QStringList& cells) = 0;
     virtual void row(const QByteArrayView* cells, int count) = 0;
 };
+// Every statement of the jobs on the session, one after the other (each job's first through
+// OpenJob): their results in that order. statement (may be null) is set to the number of the
+// statement being opened, from 1. A stop ends the run with EQueryCancelled.
+std::vector<QueryPtr> OpenJobs(const std::vector<ReportJob>& jobs, DbSession& session,
+                               QueryControl* control = nullptr,
+                               std::atomic<int>* statement = nullptr);
+// The result a job shows, from the results of its statements in order.
+QueryPtr CompleteJob(const ReportJob& job, std::vector<QueryPtr>& results);
 
 // ---- the run --------------------------------------------------------------------------------
 
@@ -199,7 +223,8 @@ public:
     using RowCheck = std::function<void(int rows, int fields)>;
     void setRowCheck(RowCheck check) { m_rowCheck = std::move(check); }
     // Whether a run of the job can give its rows as they come (stream()): the rows are not
-    // needed again after they pass (no summary computed from the whole grid).
+    // needed again after they pass (one statement whose result is shown as it is, no summary
+    // computed from the whole grid).
     bool canStream(const ReportJob& job) const;
     // The same course with the rows handed to a writer as they come from the backend instead of
     // into the grid: the rank numbers and the totals computed as they pass, the totals set
@@ -207,11 +232,21 @@ public:
     // without records). Errors and stops as run().
     void stream(const ReportJob& job, GridRowWriter& writer, QueryControl* control = nullptr,
                 DbSession* session = nullptr);
+    // The same course for a job compared with the same report over an earlier period (earlier,
+    // made by the same report for the period ComparedRange gives): every statement of both on
+    // one connection (the session's when one is given), the two results joined by key
+    // (JoinCompared) and shown as one, the totals of both periods kept (shownCompared). A job
+    // that is not comparable, or with None, runs alone.
+    void runCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with,
+                     QueryControl* control = nullptr, DbSession* session = nullptr);
 
     // ---- the same course with the statement on a worker (the windows) ----
     // Writes the headers and starts the open on a worker; statementDone() follows on this
     // thread. False (and nothing done) while a statement is running.
     bool start(const ReportJob& job);
+    // runCompared() with the statements on a worker: both periods' statements are one run for
+    // the busy state and the stop (a stop in any of them changes nothing).
+    bool startCompared(const ReportJob& job, const ReportJob& earlier, CompareWith with);
     // Any other statement of the window on a worker (the reader-type list): done gets the
     // result, or the error, from complete(). Not called for a cancelled statement.
     using QueryDone = std::function<void(QueryPtr result, std::exception_ptr error)>;
@@ -225,6 +260,17 @@ public:
     bool isBusy() const { return m_task != nullptr; }
     int busySeconds() const { return m_task ? m_task->elapsedSeconds() : 0; }
     int rowsFetched() const { return m_task ? m_task->rowsFetched() : 0; }
+    // While busy: which part of the run is running, in the words of a busy line: empty for a
+    // run's only statement, "对比期" for the earlier period's, "2/3" for the second of three.
+    QString busyStage() const;
+    // The statement of the run that is running, from 1 (0 when idle).
+    int runningStatement() const;
+
+    // What the rows shown are compared with, and both periods' totals (shown() is false when
+    // they are of one period).
+    const ComparedTotals& shownCompared() const { return m_compared; }
+    // The kind of each grid column of the rows shown: the shape's, then a comparison's.
+    std::vector<ColumnKind> shownColumnKinds() const;
 
     // The course after the open: copy, rank numbers, totals, summary, auto-size. An error in
     // computing a total propagates; the totals before it are already written.
@@ -253,6 +299,18 @@ private:
     void shapeColumns(int fields);
     void setShown(const ReportJob& job, const QDateTime& at);
     QDateTime shownMoment() const;
+    // The course after the open for the results of a run of one or two jobs (a comparison).
+    void showJobs(const std::vector<ReportJob>& jobs, CompareWith with,
+                  std::vector<QueryPtr>& results, const QDateTime& at);
+    bool startJobs(const std::vector<ReportJob>& jobs, CompareWith with);
+    // The headers as they stand, and after a start that wrote a job's headers what a stop puts
+    // back.
+    struct HeadersBefore {
+        QStringList row;
+        QMap<int, QString> pending;
+    };
+    HeadersBefore headersNow() const;
+    void restoreOnStop(const ReportJob& job, const HeadersBefore& before);
 
     ReportShape m_shape;
     RowCheck m_rowCheck;
@@ -262,7 +320,11 @@ private:
     QMap<int, QString> m_pendingHeaders;
     QString m_shownChoices; // of the job whose rows are shown
     QDate m_shownFrom, m_shownTo;
-    QDateTime m_shownAt; // when the run of the rows shown started
+    QDateTime m_shownAt;       // when the run of the rows shown started
+    ComparedTotals m_compared; // of the rows shown
+    // The running run's statement (from 1), set by its worker, and the statements of its jobs.
+    std::shared_ptr<std::atomic<int>> m_statement;
+    std::vector<int> m_jobStatements;
     std::unique_ptr<StatementTask> m_task;
     QueryDone m_done;
     bool m_restoreHeaders = false;      // a run's start() wrote headers

@@ -1,6 +1,7 @@
 #include "report/Workbook.h"
 
 #include "core/Errors.h"
+#include "report/Comparison.h"
 #include "report/ReportDocument.h"
 #include "report/ResultGrid.h"
 #include "workbook/WorkbookWriter.h"
@@ -63,6 +64,7 @@ struct Formats {
     lxw_format* header = nullptr;
     lxw_format* integer = nullptr;
     lxw_format* amount = nullptr;
+    lxw_format* percent = nullptr;
     lxw_format* title = nullptr;
     lxw_format* caption = nullptr;
 };
@@ -113,6 +115,7 @@ public:
         m_gridEnd = m_top + std::max(gridRows, 0);
         m_tableCol = m_cols + 1;
         m_tableEnd = m_table ? m_top + 1 + c.count() : m_top;
+        m_tableCols = c.hasSecond() ? 3 : 2;
         m_widest.assign(static_cast<size_t>(m_cols), 0);
         if (m_cols > 0)
             m_widest[0] = captionWidth();
@@ -165,7 +168,7 @@ public:
                                  std::clamp(m_widest[static_cast<size_t>(c)] + 2, 6, 60), nullptr);
         if (m_table)
             worksheet_set_column(m_ws, static_cast<lxw_col_t>(m_tableCol),
-                                 static_cast<lxw_col_t>(m_tableCol + 1), 12, nullptr);
+                                 static_cast<lxw_col_t>(m_tableCol + m_tableCols - 1), 12, nullptr);
         worksheet_freeze_panes(m_ws, static_cast<lxw_row_t>(m_top + 1), 0);
         const int lastRow = std::max({m_gridEnd, m_tableEnd,
                                       m_totalsRow + static_cast<int>(m_doc.totals.size()) +
@@ -221,13 +224,17 @@ private:
             return;
         }
         const ColumnKind kind = m_doc.kind(c);
+        double v = 0;
+        if ((kind == ColumnKind::Total || kind == ColumnKind::Percent) && PercentValue(t, &v)) {
+            number(r, c, v, m_f.percent);
+            return;
+        }
         if (kind == ColumnKind::Total && !t.isEmpty()) {
-            double v = 0;
             if (TotalValue(t, &v)) {
                 number(r, c, v, isAmountText(t) ? m_f.amount : m_f.integer);
                 return;
             }
-        } else if (kind != ColumnKind::Text && !t.isEmpty()) {
+        } else if (kind != ColumnKind::Text && kind != ColumnKind::Percent && !t.isEmpty()) {
             bool ok = false;
             const QStringView text = QStringView(t).trimmed();
             const double v = kind == ColumnKind::Integer ? static_cast<double>(text.toLongLong(&ok))
@@ -246,30 +253,41 @@ private:
         if (i == 0) {
             text(r, m_tableCol, c.categoryTitle, m_f.header);
             text(r, m_tableCol + 1, c.valueTitle, m_f.header);
+            if (c.hasSecond())
+                text(r, m_tableCol + 2, c.secondTitle, m_f.header);
             return;
         }
         const int k = i - 1;
         text(r, m_tableCol, c.categories[k], m_f.text);
+        tableFormula(r, m_tableCol + 1, k, c.valueColumn, c.values[k]);
+        if (c.hasSecond())
+            tableFormula(r, m_tableCol + 2, k, c.secondColumn, c.secondValues.value(k));
+    }
+
+    // A formula of the chart's table over grid column col, with the value it gives now.
+    void tableFormula(int r, int col, int k, int valueColumn, qint64 value) {
+        const ChartData& c = m_doc.chart;
         const int first = m_top + 1;
         const int last = std::max(first, m_gridEnd - 1);
         const QString key = QString::number(c.keys[k]);
         const QString formula = c.source == ChartSource::KeySums
                                     ? QStringLiteral("=SUMIF(%1,%2,%3)")
                                           .arg(absoluteRange(first, last, c.categoryColumn), key,
-                                               absoluteRange(first, last, c.valueColumn))
+                                               absoluteRange(first, last, valueColumn))
                                     : QStringLiteral("=COUNTIF(%1,%2)")
-                                          .arg(absoluteRange(first, last, c.valueColumn), key);
-        CheckCellWrite(worksheet_write_formula_num(m_ws, static_cast<lxw_row_t>(r),
-                                                   static_cast<lxw_col_t>(m_tableCol + 1),
-                                                   formula.toUtf8().constData(), m_f.integer,
-                                                   static_cast<double>(c.values[k])),
-                       r, m_tableCol + 1, m_name);
+                                          .arg(absoluteRange(first, last, valueColumn), key);
+        CheckCellWrite(worksheet_write_formula_num(
+                           m_ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(col),
+                           formula.toUtf8().constData(), m_f.integer, static_cast<double>(value)),
+                       r, col, m_name);
     }
 
     void totalRow(const ReportTotal& t, int r) {
         text(r, 0, t.caption, m_f.caption);
         double v = 0;
-        if (TotalValue(t.text, &v))
+        if (PercentValue(t.text, &v))
+            number(r, 1, v, m_f.percent);
+        else if (TotalValue(t.text, &v))
             number(r, 1, v,
                    t.kind == TotalKind::Amount || t.kind == TotalKind::AmountOfNumbers
                        ? m_f.amount
@@ -280,31 +298,30 @@ private:
 
     void insertChart() {
         const ChartData& c = m_doc.chart;
-        lxw_chart* chart = workbook_add_chart(m_wb, c.shape == ChartShape::Bars ? LXW_CHART_BAR
-                                                                                : LXW_CHART_COLUMN);
+        const uint8_t type = c.shape == ChartShape::Bars   ? LXW_CHART_BAR
+                             : c.shape == ChartShape::Line ? LXW_CHART_LINE
+                                                           : LXW_CHART_COLUMN;
+        lxw_chart* chart = workbook_add_chart(m_wb, type);
         if (!chart)
             throw EWorkbookError(QStringLiteral("无法在工作表 %1 上添加图表").arg(m_name));
-        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-        const QByteArray seriesName = c.valueTitle.toUtf8();
-        chart_series_set_name(series, seriesName.constData());
-        int catCol, valCol, first, last;
+        int catCol, valCol, secondCol, first, last;
         if (m_table) {
             catCol = m_tableCol;
             valCol = m_tableCol + 1;
+            secondCol = m_tableCol + 2;
             first = m_top + 1;
             last = m_top + c.count();
         } else {
             catCol = c.categoryColumn;
             valCol = c.valueColumn;
+            secondCol = c.secondColumn;
             first = m_top + c.firstRow;
             last = first + c.count() - 1;
         }
-        chart_series_set_categories(series, m_sheet.constData(), static_cast<lxw_row_t>(first),
-                                    static_cast<lxw_col_t>(catCol), static_cast<lxw_row_t>(last),
-                                    static_cast<lxw_col_t>(catCol));
-        chart_series_set_values(series, m_sheet.constData(), static_cast<lxw_row_t>(first),
-                                static_cast<lxw_col_t>(valCol), static_cast<lxw_row_t>(last),
-                                static_cast<lxw_col_t>(valCol));
+        const QByteArray seriesName = c.valueTitle.toUtf8();
+        addSeries(chart, seriesName, catCol, valCol, first, last);
+        if (c.hasSecond())
+            addSeries(chart, c.secondTitle.toUtf8(), catCol, secondCol, first, last);
         const QByteArray title = c.title.toUtf8();
         chart_title_set_name(chart, title.constData());
         const QByteArray catTitle = c.categoryTitle.toUtf8();
@@ -322,19 +339,34 @@ private:
             chart_axis_set_reverse(categoryAxis);
             chart_axis_set_crossing_max(categoryAxis);
         }
-        chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+        // Two series say which is which; one needs no legend.
+        chart_legend_set_position(chart,
+                                  c.hasSecond() ? LXW_CHART_LEGEND_BOTTOM : LXW_CHART_LEGEND_NONE);
 
         lxw_chart_options options{};
         options.x_offset = 10;
-        options.x_scale = c.count() > 12 && c.shape == ChartShape::Columns ? 1.6 : 1.2;
-        options.y_scale =
-            c.shape == ChartShape::Bars ? std::clamp(c.count() / 10.0, 1.0, 3.0) : 1.2;
-        const int col = (m_table ? m_tableCol + 3 : m_cols + 1);
+        options.x_scale = c.count() > 12 && c.shape != ChartShape::Bars ? 1.6 : 1.2;
+        options.y_scale = c.shape == ChartShape::Bars
+                              ? std::clamp(c.count() * (c.hasSecond() ? 2 : 1) / 10.0, 1.0, 3.0)
+                              : 1.2;
+        const int col = (m_table ? m_tableCol + m_tableCols + 1 : m_cols + 1);
         const lxw_error err = worksheet_insert_chart_opt(
             m_ws, static_cast<lxw_row_t>(m_top), static_cast<lxw_col_t>(col), chart, &options);
         if (err != LXW_NO_ERROR)
             throw EWorkbookError(QStringLiteral("无法在工作表 %1 上放置图表（%2）")
                                      .arg(m_name, XlsxWriterError(err)));
+    }
+
+    void addSeries(lxw_chart* chart, const QByteArray& name, int catCol, int valCol, int first,
+                   int last) {
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        chart_series_set_name(series, name.constData());
+        chart_series_set_categories(series, m_sheet.constData(), static_cast<lxw_row_t>(first),
+                                    static_cast<lxw_col_t>(catCol), static_cast<lxw_row_t>(last),
+                                    static_cast<lxw_col_t>(catCol));
+        chart_series_set_values(series, m_sheet.constData(), static_cast<lxw_row_t>(first),
+                                static_cast<lxw_col_t>(valCol), static_cast<lxw_row_t>(last),
+                                static_cast<lxw_col_t>(valCol));
     }
 
     lxw_workbook* m_wb;
@@ -353,6 +385,7 @@ private:
     bool m_table = false;
     int m_tableCol = 0;
     int m_tableEnd = 0;
+    int m_tableCols = 2; // the chart table's columns: category, value(s)
 };
 
 // ---- the workbook, sheet by sheet -----------------------------------------------------------
@@ -408,6 +441,8 @@ ReportWorkbook::ReportWorkbook(const QString& path, bool titles)
     format_set_num_format_index(f.integer, 1); // "0"
     f.amount = workbook_add_format(wb);
     format_set_num_format_index(f.amount, 4); // "#,##0.00"
+    f.percent = workbook_add_format(wb);
+    format_set_num_format(f.percent, "0.0%");
     f.title = workbook_add_format(wb);
     format_set_bold(f.title);
     format_set_font_size(f.title, 14);

@@ -4,6 +4,8 @@
 #include "gui/GuiReportWindow.h"
 #include "reports/LoanBookClass.h"
 
+class QCheckBox;
+class QComboBox;
 class QPushButton;
 
 class TFrmLoanBookClass : public ReportWindow {
@@ -17,6 +19,8 @@ protected:
     void FormShow() override;
 
 private:
+    QCheckBox* cbPerCopy;
+    QComboBox* cbCompare;
     QPushButton* btnExport;
     QPushButton* btnLoan;
 };

@@ -4,6 +4,7 @@
 #include "gui/GuiReportWindow.h"
 #include "reports/LoanDate.h"
 
+class QComboBox;
 class QPushButton;
 class QRadioButton;
 
@@ -23,8 +24,10 @@ private:
     void runEvent(LoanEvent event);
 
     QRadioButton* rbMonth;
+    QRadioButton* rbYearMonth;
     QRadioButton* rbWeek;
     QRadioButton* rbHour;
+    QComboBox* cbCompare;
     QPushButton* btnExport;
     QPushButton* btnLoan;
     QPushButton* btnRetu;

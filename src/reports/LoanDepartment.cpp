@@ -43,9 +43,12 @@ ReportShape LoanDepartmentShape() {
 ReportJob LoanDepartmentJob(LoanEvent event, const QDate& start, const QDate& end,
                             const QString& rankLine, const QString& filters) {
     const bool now = event == LoanEvent::NotReturned;
-    return {QStringList(), LoanDepartmentStatement(event, start, end, rankLine),
-            JoinWords({LoanEventWords(event), filters}), now ? QDate() : start,
-            now ? QDate() : end};
+    ReportJob job{QStringList(), LoanDepartmentStatement(event, start, end, rankLine),
+                  JoinWords({LoanEventWords(event), filters}), now ? QDate() : start,
+                  now ? QDate() : end};
+    if (!now) // books out now have no earlier period
+        job.compare = {0, 1};
+    return job;
 }
 
 namespace {
@@ -65,7 +68,7 @@ ReportEntry LoanDepartmentEntry() {
             QStringLiteral("loans, returns or books out now (out: the dates play no part) per "
                            "department"),
             {EventOption({QStringLiteral("loan"), QStringLiteral("return"), QStringLiteral("out")}),
-             RankOption(), FromOption(), ToOption()},
+             RankOption(), FromOption(), ToOption(), CompareOption()},
             LoanDepartmentShape,
             jobFromOptions};
 }

@@ -22,8 +22,9 @@ TFrmLoanDepartment::TFrmLoanDepartment(QWidget* owner)
     addLabel(first, QStringLiteral("读者类型 :"));
     cbRank = addRankCombo(first);
     addDateRange(first, QStringLiteral("借/还书日期 :"));
+    cbCompare = addCompareChoice(first);
     for (QWidget* input : {static_cast<QWidget*>(cbRank), static_cast<QWidget*>(deStartDate),
-                           static_cast<QWidget*>(deEndDate)})
+                           static_cast<QWidget*>(deEndDate), static_cast<QWidget*>(cbCompare)})
         input->setStyleSheet(QLatin1String(kInputStyle));
 
     FlowRow* second = addTopRow();
@@ -37,8 +38,8 @@ TFrmLoanDepartment::TFrmLoanDepartment(QWidget* owner)
     btnRetu = addButton(second, QStringLiteral("btnRetu"), QStringLiteral("还书统计"),
                         &TFrmLoanDepartment::btnRetuClick);
     addGrid();
-    setTabOrderList(
-        {gridView(), btnLoan, btnNotReturn, btnRetu, btnExport, cbRank, deStartDate, deEndDate});
+    setTabOrderList({gridView(), btnLoan, btnNotReturn, btnRetu, btnExport, cbRank, deStartDate,
+                     deEndDate, cbCompare});
 }
 
 void TFrmLoanDepartment::FormShow() {
@@ -58,21 +59,22 @@ void TFrmLoanDepartment::centreOverMainWindow() {
     frame->move(std::max(0, r.left()), std::max(0, r.top()));
 }
 
-void TFrmLoanDepartment::BindMethod(const ReportJob& job) {
-    runJob(job);
+void TFrmLoanDepartment::BindMethod(LoanEvent event) {
+    const QString rankLine = GetRankMethod();
+    const QString words = RankWords();
+    runPeriodJob([event, rankLine, words](const QDate& from, const QDate& to) {
+        return LoanDepartmentJob(event, from, to, rankLine, words);
+    });
 }
 
 void TFrmLoanDepartment::btnLoanClick() {
-    BindMethod(LoanDepartmentJob(LoanEvent::Loan, deStartDate->date(), deEndDate->date(),
-                                 GetRankMethod(), RankWords()));
+    BindMethod(LoanEvent::Loan);
 }
 
 void TFrmLoanDepartment::btnRetuClick() {
-    BindMethod(LoanDepartmentJob(LoanEvent::Return, deStartDate->date(), deEndDate->date(),
-                                 GetRankMethod(), RankWords()));
+    BindMethod(LoanEvent::Return);
 }
 
 void TFrmLoanDepartment::btnNotReturnClick() {
-    BindMethod(LoanDepartmentJob(LoanEvent::NotReturned, deStartDate->date(), deEndDate->date(),
-                                 GetRankMethod(), RankWords()));
+    BindMethod(LoanEvent::NotReturned);
 }

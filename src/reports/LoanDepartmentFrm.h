@@ -20,11 +20,13 @@ protected:
     void FormShow() override;
 
 private:
-    // Runs a finished statement and shows its result; shared by the three buttons.
-    void BindMethod(const ReportJob& job);
+    // Runs the count of the event and shows its result (compared with an earlier period when
+    // one is chosen and the count has a period); shared by the three buttons.
+    void BindMethod(LoanEvent event);
     void centreOverMainWindow();
 
     QComboBox* cbRank;
+    QComboBox* cbCompare;
     QPushButton* btnExport;
     QPushButton* btnNotReturn;
     QPushButton* btnLoan;

@@ -39,8 +39,10 @@ ReportShape LoanStationShape() {
 }
 
 ReportJob LoanStationJob(LoanEvent event, const QDate& start, const QDate& end) {
-    return {LoanStationHeaders(event), LoanStationStatement(event, start, end),
-            LoanEventWords(event), start, end};
+    ReportJob job{LoanStationHeaders(event), LoanStationStatement(event, start, end),
+                  LoanEventWords(event), start, end};
+    job.compare = {0, 1};
+    return job;
 }
 
 namespace {
@@ -53,11 +55,11 @@ ReportJob jobFromOptions(const ReportOptions& o) {
 } // namespace
 
 ReportEntry LoanStationEntry() {
-    return {
-        QStringLiteral("loan-station"),
-        QStringLiteral("按借还站点分类"),
-        QStringLiteral("loans per lending station or returns per returning station"),
-        {EventOption({QStringLiteral("loan"), QStringLiteral("return")}), FromOption(), ToOption()},
-        LoanStationShape,
-        jobFromOptions};
+    return {QStringLiteral("loan-station"),
+            QStringLiteral("按借还站点分类"),
+            QStringLiteral("loans per lending station or returns per returning station"),
+            {EventOption({QStringLiteral("loan"), QStringLiteral("return")}), FromOption(),
+             ToOption(), CompareOption()},
+            LoanStationShape,
+            jobFromOptions};
 }

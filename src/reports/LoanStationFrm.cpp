@@ -5,6 +5,7 @@
 #include "report/ResultGrid.h"
 #include "report/SGridHelper.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
 
@@ -15,13 +16,14 @@ TFrmLoanStation::TFrmLoanStation(QWidget* owner)
     addTotal(top, 0);
     top->addStretch();
     addDateRange(top, QStringLiteral("借/还书日期 :"));
+    cbCompare = addCompareChoice(top);
     btnExport = addExportButton(top);
     btnLoan = addButton(top, QStringLiteral("btnLoan"), QStringLiteral("借书站点"),
                         &TFrmLoanStation::btnLoanClick);
     btnRetu = addButton(top, QStringLiteral("btnRetu"), QStringLiteral("还书站点"),
                         &TFrmLoanStation::btnRetuClick);
     addGrid();
-    setTabOrderList({btnLoan, btnRetu, btnExport, gridView(), deStartDate, deEndDate});
+    setTabOrderList({btnLoan, btnRetu, btnExport, gridView(), deStartDate, deEndDate, cbCompare});
 }
 
 void TFrmLoanStation::FormShow() {
@@ -32,9 +34,13 @@ void TFrmLoanStation::FormShow() {
 }
 
 void TFrmLoanStation::btnLoanClick() {
-    runJob(LoanStationJob(LoanEvent::Loan, deStartDate->date(), deEndDate->date()));
+    runPeriodJob([](const QDate& from, const QDate& to) {
+        return LoanStationJob(LoanEvent::Loan, from, to);
+    });
 }
 
 void TFrmLoanStation::btnRetuClick() {
-    runJob(LoanStationJob(LoanEvent::Return, deStartDate->date(), deEndDate->date()));
+    runPeriodJob([](const QDate& from, const QDate& to) {
+        return LoanStationJob(LoanEvent::Return, from, to);
+    });
 }

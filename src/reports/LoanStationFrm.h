@@ -4,6 +4,7 @@
 #include "gui/GuiReportWindow.h"
 #include "reports/LoanStation.h"
 
+class QComboBox;
 class QPushButton;
 
 class TFrmLoanStation : public ReportWindow {
@@ -18,6 +19,7 @@ protected:
     void FormShow() override;
 
 private:
+    QComboBox* cbCompare;
     QPushButton* btnExport;
     QPushButton* btnLoan;
     QPushButton* btnRetu;

@@ -11,6 +11,7 @@
 #include "report/ReportRun.h"
 #include "report/ResultGrid.h"
 #include "report/Workbook.h"
+#include "reports/LoanTrend.h"
 #include "reports/ReportCatalogue.h"
 
 #include <QElapsedTimer>
@@ -20,8 +21,9 @@
 namespace {
 
 PackSheet sheet(const char* name, const char* report,
-                std::initializer_list<std::pair<const char*, const char*>> options = {}) {
-    PackSheet s{QString::fromUtf8(name), QString::fromLatin1(report), {}};
+                std::initializer_list<std::pair<const char*, const char*>> options = {},
+                PackRange range = PackRange::Period) {
+    PackSheet s{QString::fromUtf8(name), QString::fromLatin1(report), {}, range};
     for (const auto& [key, value] : options)
         s.options.insert(QString::fromLatin1(key), QString::fromLatin1(value));
     return s;
@@ -34,28 +36,75 @@ QString dateText(const QDate& date) {
 } // namespace
 
 const std::vector<PackSheet>& PackSheets() {
+    // The sheets over the period are set beside the same period a year earlier.
     static const std::vector<PackSheet> sheets = {
-        sheet("部门-借书", "loan-department", {{"event", "loan"}}),
-        sheet("部门-还书", "loan-department", {{"event", "return"}}),
+        sheet("部门-借书", "loan-department", {{"event", "loan"}, {"compare", "year"}}),
+        sheet("部门-还书", "loan-department", {{"event", "return"}, {"compare", "year"}}),
         sheet("部门-未还", "loan-department", {{"event", "out"}}),
-        sheet("图书分类", "loan-book-class"),
-        sheet("借书-按月份", "loan-date", {{"event", "loan"}, {"group", "month"}}),
-        sheet("借书-按星期", "loan-date", {{"event", "loan"}, {"group", "weekday"}}),
-        sheet("借书-按小时", "loan-date", {{"event", "loan"}, {"group", "hour"}}),
-        sheet("还书-按月份", "loan-date", {{"event", "return"}, {"group", "month"}}),
-        sheet("还书-按星期", "loan-date", {{"event", "return"}, {"group", "weekday"}}),
-        sheet("还书-按小时", "loan-date", {{"event", "return"}, {"group", "hour"}}),
-        sheet("站点-借书", "loan-station", {{"event", "loan"}}),
-        sheet("站点-还书", "loan-station", {{"event", "return"}}),
+        sheet("图书分类", "loan-book-class", {{"compare", "year"}}),
+        sheet("借书-按月份", "loan-date",
+              {{"event", "loan"}, {"group", "month"}, {"compare", "year"}}),
+        sheet("借书-按星期", "loan-date",
+              {{"event", "loan"}, {"group", "weekday"}, {"compare", "year"}}),
+        sheet("借书-按小时", "loan-date",
+              {{"event", "loan"}, {"group", "hour"}, {"compare", "year"}}),
+        sheet("还书-按月份", "loan-date",
+              {{"event", "return"}, {"group", "month"}, {"compare", "year"}}),
+        sheet("还书-按星期", "loan-date",
+              {{"event", "return"}, {"group", "weekday"}, {"compare", "year"}}),
+        sheet("还书-按小时", "loan-date",
+              {{"event", "return"}, {"group", "hour"}, {"compare", "year"}}),
+        sheet("月度趋势", "loan-trend", {}, PackRange::Trend),
+        sheet("站点-借书", "loan-station", {{"event", "loan"}, {"compare", "year"}}),
+        sheet("站点-还书", "loan-station", {{"event", "return"}, {"compare", "year"}}),
         sheet("借阅量分布", "loan-distribute"),
         sheet("全部读者", "all-readers"),
         sheet("有借阅的读者", "now-loan"),
         sheet("从未借阅的读者", "never-loan"),
-        sheet("读者借阅排行", "top-readers"),
-        sheet("图书借阅排行", "top-books"),
+        sheet("读者借阅排行", "top-readers", {{"compare", "year"}}),
+        sheet("图书借阅排行", "top-books", {{"compare", "year"}}),
         sheet("欠款读者", "balance", {{"all", ""}}),
+        sheet("馆藏", "collection", {{"per-copy", ""}}),
     };
     return sheets;
+}
+
+PackPeriod MonthlyPackPeriod(const QDate& from, const QDate& to) {
+    return {from, to, from > TrendStart(to, 12) ? TrendStart(to) : from};
+}
+
+PackPeriod AnnualPackPeriod(int year) {
+    const QDate today = CurrentDate();
+    const QDate first(year, 1, 1);
+    const QDate last(year, 12, 31);
+    return {first, today.year() == year && today < last ? today : last, first};
+}
+
+DateRange PackSheetRange(const PackSheet& sheet, const PackPeriod& period) {
+    if (sheet.range == PackRange::Trend)
+        return {period.trendFrom, period.to};
+    return {period.from, period.to};
+}
+
+ReportOptions PackSheetOptions(const PackSheet& sheet, const ReportEntry& entry,
+                               const PackPeriod& period) {
+    QHash<QString, QString> given = sheet.options;
+    const DateRange range = PackSheetRange(sheet, period);
+    for (const ReportOption& o : entry.options) {
+        if (o.name == QLatin1String("from"))
+            given.insert(o.name, dateText(range.from));
+        else if (o.name == QLatin1String("to"))
+            given.insert(o.name, dateText(range.to));
+    }
+    return ReportOptions(&entry.options, given);
+}
+
+QStringList PackSheetStatements(const PackSheet& sheet, const PackPeriod& period) {
+    const ReportEntry* entry = FindReport(sheet.report);
+    if (!entry)
+        return {};
+    const ReportOptions options = PackSheetOptions(sheet, *entry, period);
+    return EntryStatements(*entry, options, options.compareWith());
 }
 
 QDate PackDefaultStart() {
@@ -82,6 +131,13 @@ QString PackStepText(int index, int count) {
 
 void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path,
                          const PackProgress& progress, QueryControl* control) {
+    WriteStatisticsPack(MonthlyPackPeriod(from, to), path, progress, control);
+}
+
+void WriteStatisticsPack(const PackPeriod& period, const QString& path,
+                         const PackProgress& progress, QueryControl* control) {
+    const QDate& from = period.from;
+    const QDate& to = period.to;
     const std::vector<PackSheet>& sheets = PackSheets();
     const int count = static_cast<int>(sheets.size());
     // Each sheet is written as its report runs, its rows as they come where the sheet has no
@@ -101,14 +157,8 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
         if (progress)
             progress(i, count, s.sheetName, ms);
         timer.start();
-        QHash<QString, QString> given = s.options;
-        for (const ReportOption& o : entry->options) {
-            if (o.name == QLatin1String("from"))
-                given.insert(o.name, dateText(from));
-            else if (o.name == QLatin1String("to"))
-                given.insert(o.name, dateText(to));
-        }
-        const ReportOptions options(&entry->options, given);
+        const ReportOptions options = PackSheetOptions(s, *entry, period);
+        const CompareWith with = options.compareWith();
         const ReportJob job = entry->job(options);
         ReportRun run(entry->shape());
         run.prepare();
@@ -118,11 +168,11 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
             return doc;
         };
         const int sheet = workbook.addSheet(s.sheetName);
-        if (StreamsReportOutput(run, job, OutputFormat::Xlsx)) {
+        if (with == CompareWith::None && StreamsReportOutput(run, job, OutputFormat::Xlsx)) {
             run.stream(job, workbook.stream(sheet, document), control, &session);
             workbook.endStream(document());
         } else {
-            run.run(job, control, &session);
+            RunReportEntry(run, *entry, options, with, control, &session);
             workbook.write(sheet, document());
         }
         ReportDocument line = document();
@@ -163,6 +213,10 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
     first.kinds = kinds;
     first.notes = {QStringLiteral("制表时间: ") +
                    CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    // What the sheets over the period are compared with.
+    const DateRange earlier = ComparedRange(from, to, CompareWith::YearBefore);
+    first.notes.append(QStringLiteral("对比期: ") + CompareWithWords(CompareWith::YearBefore) +
+                       QLatin1Char(' ') + PeriodText(earlier.from, earlier.to));
 
     session.close();
     if (progress)
@@ -173,13 +227,19 @@ void WriteStatisticsPack(const QDate& from, const QDate& to, const QString& path
 
 int CmdPack(const QStringList& args) {
     CliCommand cmd(
-        QStringLiteral("tambrix-stats pack [--from DATE] [--to DATE] --output FILE.xlsx"),
+        QStringLiteral(
+            "tambrix-stats pack [--from DATE] [--to DATE | --year YEAR] --output FILE.xlsx"),
         QStringLiteral("the statistics pack: one workbook with a sheet per report for "
-                       "the period, totals and charts included"));
+                       "the period, totals and charts included, each count over the period "
+                       "beside the same period a year earlier, the loans and returns per month "
+                       "and the collection"));
     cmd.addOption(QStringLiteral("from"), QStringLiteral("DATE"),
                   QStringLiteral("first day, yyyy-MM-dd (default the first day of last month)"));
     cmd.addOption(QStringLiteral("to"), QStringLiteral("DATE"),
                   QStringLiteral("last day, yyyy-MM-dd (default the last day of last month)"));
+    cmd.addOption(QStringLiteral("year"), QStringLiteral("YEAR"),
+                  QStringLiteral("the annual pack: January to December of the year (to today in "
+                                 "the current year), its trend over the same months"));
     cmd.addOption(QStringLiteral("output"), QStringLiteral("FILE"),
                   QStringLiteral("the workbook to write (.xlsx), required"));
     AddConfigOption(cmd);
@@ -210,6 +270,19 @@ int CmdPack(const QStringList& args) {
                                   .arg(cmd.value(QStringLiteral("to"))));
     if (to < from)
         return cmd.usageError(QStringLiteral("--to is before --from"));
+    PackPeriod period = MonthlyPackPeriod(from, to);
+    if (cmd.isSet(QStringLiteral("year"))) {
+        if (cmd.isSet(QStringLiteral("from")) || cmd.isSet(QStringLiteral("to")))
+            return cmd.usageError(QStringLiteral("--year is the whole year: it goes without "
+                                                 "--from and --to"));
+        bool ok = false;
+        const int year = cmd.value(QStringLiteral("year")).toInt(&ok);
+        if (!ok || year < 1900 || year > 9999 || year > CurrentDate().year())
+            return cmd.usageError(
+                QStringLiteral("--year needs a year up to this one, written yyyy, not '%1'")
+                    .arg(cmd.value(QStringLiteral("year"))));
+        period = AnnualPackPeriod(year);
+    }
     const QString path = cmd.value(QStringLiteral("output"));
     if (path.isEmpty())
         return cmd.usageError(QStringLiteral("pack needs --output FILE.xlsx"));
@@ -218,7 +291,7 @@ int CmdPack(const QStringList& args) {
     QElapsedTimer total, step;
     total.start();
     WriteStatisticsPack(
-        from, to, path, [&step, progress](int index, int count, const QString& name, qint64) {
+        period, path, [&step, progress](int index, int count, const QString& name, qint64) {
             if (!progress)
                 return;
             if (index > 0)

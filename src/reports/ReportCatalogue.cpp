@@ -2,12 +2,14 @@
 
 #include "reports/AllReaders.h"
 #include "reports/Balance.h"
+#include "reports/Collection.h"
 #include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"
 #include "reports/LoanDepartment.h"
 #include "reports/LoanDistribute.h"
 #include "reports/LoanHistory.h"
 #include "reports/LoanStation.h"
+#include "reports/LoanTrend.h"
 #include "reports/NeverLoan.h"
 #include "reports/NowLoan.h"
 #include "reports/TopBooks.h"
@@ -22,6 +24,7 @@ const std::vector<ReportEntry>& ReportCatalogue() {
         LoanDepartmentEntry(),
         LoanBookClassEntry(),
         LoanDateEntry(),
+        LoanTrendEntry(), // no window: 按年月 shows loans or returns, the pack both
         LoanStationEntry(),
         LoanDistributeEntry(),
         // reader statistics and rankings (top 100)
@@ -33,6 +36,7 @@ const std::vector<ReportEntry>& ReportCatalogue() {
         // other queries
         BalanceEntry(),
         LoanHistoryEntry(),
+        CollectionEntry(),
     };
     return catalogue;
 }
@@ -118,6 +122,47 @@ QString ReportOptions::check() const {
     return QString();
 }
 
+ReportOptions ReportOptions::overPeriod(const QDate& from, const QDate& to) const {
+    QHash<QString, QString> given = m_given;
+    given.insert(QStringLiteral("from"), from.toString(QStringLiteral("yyyy-MM-dd")));
+    given.insert(QStringLiteral("to"), to.toString(QStringLiteral("yyyy-MM-dd")));
+    return ReportOptions(m_options, given);
+}
+
+CompareWith ReportOptions::compareWith() const {
+    CompareWith with = CompareWith::None;
+    if (isSet(QStringLiteral("compare")))
+        ParseCompareWith(value(QStringLiteral("compare")), &with);
+    return with;
+}
+
+// ---- running an entry ------------------------------------------------------------------------
+
+ReportJob EarlierJob(const ReportEntry& entry, const ReportOptions& options, CompareWith with) {
+    const DateRange earlier = ComparedRange(options.date(QStringLiteral("from")),
+                                            options.date(QStringLiteral("to")), with);
+    return entry.job(options.overPeriod(earlier.from, earlier.to));
+}
+
+void RunReportEntry(ReportRun& run, const ReportEntry& entry, const ReportOptions& options,
+                    CompareWith with, QueryControl* control, DbSession* session) {
+    const ReportJob job = entry.job(options);
+    if (with == CompareWith::None || !job.compare.comparable()) {
+        run.run(job, control, session);
+        return;
+    }
+    run.runCompared(job, EarlierJob(entry, options, with), with, control, session);
+}
+
+QStringList EntryStatements(const ReportEntry& entry, const ReportOptions& options,
+                            CompareWith with) {
+    const ReportJob job = entry.job(options);
+    QStringList statements = job.statements();
+    if (with != CompareWith::None && job.compare.comparable())
+        statements += EarlierJob(entry, options, with).statements();
+    return statements;
+}
+
 // ---- shared options --------------------------------------------------------------------------
 
 ReportOption FromOption() {
@@ -145,6 +190,19 @@ ReportOption EventOption(const QStringList& choices) {
     o.help = QStringLiteral("what is counted (default %1)").arg(choices.value(0));
     o.kind = OptionKind::Choice;
     o.choices = choices;
+    return o;
+}
+
+ReportOption CompareOption() {
+    ReportOption o;
+    o.name = QStringLiteral("compare");
+    o.valueName = QStringLiteral("year|previous");
+    o.help = QStringLiteral("beside each figure the same report over the same days a year "
+                            "earlier (year) or over the period just before, of the same length "
+                            "(previous; whole months give as many whole months): the columns "
+                            "对比期, 增减 and 增减%");
+    o.kind = OptionKind::Choice;
+    o.choices = {QStringLiteral("year"), QStringLiteral("previous")};
     return o;
 }
 

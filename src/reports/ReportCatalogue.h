@@ -44,6 +44,11 @@ public:
     // The usage error for the values, empty when every value is acceptable.
     QString check() const;
 
+    // The same values with --from and --to set to another period (the one compared with).
+    ReportOptions overPeriod(const QDate& from, const QDate& to) const;
+    // What --compare asks for: None when it is not given.
+    CompareWith compareWith() const;
+
 private:
     const ReportOption* find(const QString& name) const;
 
@@ -74,6 +79,21 @@ ReportOption ToOption();
 ReportOption EventOption(const QStringList& choices);
 // --rank CODE: a reader type code as the window's items carry it; not given: all types.
 ReportOption RankOption();
+// --compare year|previous: the same report over the earlier period beside this one.
+ReportOption CompareOption();
+// Runs the entry's job for the options on the run's course, compared with the same report over
+// the earlier period that with names (ComparedRange) when the job is comparable. The command
+// line and the pack run every report through here.
+// On the session when one is given (the pack's one connection).
+void RunReportEntry(ReportRun& run, const ReportEntry& entry, const ReportOptions& options,
+                    CompareWith with, QueryControl* control = nullptr,
+                    DbSession* session = nullptr);
+// The job of the earlier period that a comparison sets beside the options' own.
+ReportJob EarlierJob(const ReportEntry& entry, const ReportOptions& options, CompareWith with);
+// Every statement RunReportEntry sends for the options, in the order it sends them.
+QStringList EntryStatements(const ReportEntry& entry, const ReportOptions& options,
+                            CompareWith with);
+
 // The reader-type filter line for --rank (empty when not given).
 QString RankOptionFilterLine(const ReportOptions& options);
 // --rank in the words of titles: "读者类型 " and the code (empty when not given).

@@ -33,14 +33,23 @@ int usage(const QString& message) {
     return kExitUsage;
 }
 
-// One line per total, then the summary lines.
-QString totalsText(const ReportRun& run) {
+// One line per total (a comparison's among them), then the summary lines.
+QString totalsText(const ReportDocument& doc) {
     QString out;
-    for (int i = 0; i < run.totalCount(); ++i)
-        out += run.shape().totals[static_cast<size_t>(i)].caption + QLatin1Char(' ') +
-               run.totalText(i) + QLatin1Char('\n');
-    for (const QString& line : run.summaryLines())
+    for (const ReportTotal& t : doc.totals)
+        out += t.caption + QLatin1Char(' ') + t.text + QLatin1Char('\n');
+    for (const QString& line : doc.notes)
         out += line + QLatin1Char('\n');
+    return out;
+}
+
+// Every statement of the run, each ended as the server's own clients end a batch.
+QString statementsText(const QStringList& statements) {
+    if (statements.size() == 1)
+        return statements.front();
+    QString out;
+    for (const QString& s : statements)
+        out += s + QStringLiteral("go\r\n");
     return out;
 }
 
@@ -101,20 +110,26 @@ int CmdReport(const QStringList& args) {
         return cmd.usageError(error);
 
     const ReportJob job = entry->job(options);
-    if (cmd.isSet(QStringLiteral("sql")))
-        return WriteCliOutput(job.statement().toUtf8(), output.path);
+    const CompareWith with = options.compareWith();
+    if (with != CompareWith::None && !job.compare.comparable())
+        return cmd.usageError(QStringLiteral("--compare needs a count over a period; this one "
+                                             "counts the present state"));
+    if (cmd.isSet(QStringLiteral("sql"))) {
+        return WriteCliOutput(statementsText(EntryStatements(*entry, options, with)).toUtf8(),
+                              output.path);
+    }
 
     ReportRun run(entry->shape());
     run.prepare();
     // Ctrl-C cancels the running statement: the program ends with "查询已停止".
     QueryControl control;
-    if (StreamsReportOutput(run, job, output.format)) {
+    if (with == CompareWith::None && StreamsReportOutput(run, job, output.format)) {
         // The rows go to the output as they come; a stop or failure leaves no file.
         InterruptWatch interrupt([&control] { control.cancel(); });
         return StreamReportResult(
             run, entry->title, output,
             [&run, &job, &control](GridRowWriter& writer) { run.stream(job, writer, &control); },
-            [&run](const ReportDocument&) { return totalsText(run); });
+            [](const ReportDocument& doc) { return totalsText(doc); });
     }
     if (output.format == OutputFormat::Pdf) // refused as soon as the rows pass the page limit
         run.setRowCheck([&run](int rows, int fields) {
@@ -124,7 +139,8 @@ int CmdReport(const QStringList& args) {
         });
     {
         InterruptWatch interrupt([&control] { control.cancel(); });
-        run.run(job, &control);
+        RunReportEntry(run, *entry, options, with, &control);
     }
-    return WriteReportResult(DocumentOfRun(run, entry->title), totalsText(run), output);
+    const ReportDocument doc = DocumentOfRun(run, entry->title);
+    return WriteReportResult(doc, totalsText(doc), output);
 }

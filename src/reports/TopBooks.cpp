@@ -31,7 +31,11 @@ ReportShape TopBooksShape() {
 }
 
 ReportJob TopBooksJob(const QDate& start, const QDate& end) {
-    return {QStringList(), TopBooksStatement(start, end), QString(), start, end};
+    ReportJob job{QStringList(), TopBooksStatement(start, end), QString(), start, end};
+    // Titles compared as the list shows them; a title outside the other period's 100 is not
+    // known there.
+    job.compare = {0, 1, CompareKey::Plain, true};
+    return job;
 }
 
 namespace {
@@ -44,7 +48,7 @@ ReportEntry TopBooksEntry() {
     return {QStringLiteral("top-books"),
             QStringLiteral("热门图书排行榜"),
             QStringLiteral("the 100 titles with the most loans in a date range"),
-            {FromOption(), ToOption()},
+            {FromOption(), ToOption(), CompareOption()},
             TopBooksShape,
             jobFromOptions};
 }

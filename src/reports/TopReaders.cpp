@@ -31,7 +31,10 @@ ReportShape TopReadersShape() {
 }
 
 ReportJob TopReadersJob(const QDate& start, const QDate& end) {
-    return {QStringList(), TopReadersStatement(start, end), QString(), start, end};
+    ReportJob job{QStringList(), TopReadersStatement(start, end), QString(), start, end};
+    // Readers compared by card number; one outside the other period's 100 is not known there.
+    job.compare = {1, 3, CompareKey::Plain, true};
+    return job;
 }
 
 namespace {
@@ -44,7 +47,7 @@ ReportEntry TopReadersEntry() {
     return {QStringLiteral("top-readers"),
             QStringLiteral("读者借阅排行榜"),
             QStringLiteral("the 100 readers with the most loans in a date range"),
-            {FromOption(), ToOption()},
+            {FromOption(), ToOption(), CompareOption()},
             TopReadersShape,
             jobFromOptions};
 }

@@ -3,6 +3,7 @@
 #include "gui/GuiFlowRow.h"
 #include "gui/GuiGridView.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
 #include <utility>
@@ -14,11 +15,12 @@ TopWindow::TopWindow(QWidget* owner, const QString& caption, ReportShape shape,
     addTotal(top, 0);
     top->addStretch();
     addDateRange(top, QStringLiteral("借/还书日期 :"));
+    cbCompare = addCompareChoice(top);
     btnExport = addExportButton(top);
     btnTop =
         addButton(top, QStringLiteral("btnTop"), QStringLiteral("排行榜"), &TopWindow::btnTopClick);
     addGrid();
-    setTabOrderList({btnTop, btnExport, gridView(), deStartDate, deEndDate});
+    setTabOrderList({btnTop, btnExport, gridView(), deStartDate, deEndDate, cbCompare});
 }
 
 void TopWindow::FormShow() {
@@ -27,7 +29,7 @@ void TopWindow::FormShow() {
 }
 
 void TopWindow::btnTopClick() {
-    runJob(m_job(deStartDate->date(), deEndDate->date()));
+    runPeriodJob(m_job);
 }
 
 TFrmTopReaders::TFrmTopReaders(QWidget* owner)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 
+class QComboBox;
 class QPushButton;
 
 // The twins' window: the total, the date range, the export and ranking buttons, the grid.
@@ -23,6 +24,7 @@ protected:
 
 private:
     ReportJob (*m_job)(const QDate& start, const QDate& end);
+    QComboBox* cbCompare;
     QPushButton* btnExport;
     QPushButton* btnTop;
 };

@@ -6,7 +6,7 @@
 //
 // setUp() writes, in a fresh temporary folder:
 //   demo.dbPath      demo.sqlite: the small demo database, seed DemoFixture::kSeed, today
-//                    DemoFixture::today() (2026-06-15): about 600 readers, 2,500 records,
+//                    DemoFixture::today() (2026-06-15): about 600 readers, 2,525 records,
 //                    8,000 loans over three years, the last month busy enough that more than
 //                    100 readers and 100 titles borrow in it (a top-100 cut shows);
 //   demo.configPath  config.ini whose "sybase" section points at it ("sqlite:" + absolute
@@ -35,7 +35,8 @@
 // The demo's libraries are 'ZG' (main) and 'FG' (branch); stations 1-7 (3 and 4 share the name
 // "自助借还机", 7 lends nothing), loans at the unknown station 99 or of the unknown
 // organisation '999' occur now and then; readers of organisation '099' have no entry in
-// C_PatronOrg.
+// C_PatronOrg. No call number begins with V (a main class the library does not hold); the 25
+// records after the 2,500 catalogued ones have copies but no call number and were never lent.
 
 #include "core/Clock.h"
 #include "core/Errors.h"

@@ -107,7 +107,8 @@ void TestDemoDb::eightTablesWithIndexes() {
     QCOMPARE(v("select count(*) from pragma_index_list('B_Barcode')"), QStringLiteral("2"));
     QCOMPARE(v("select count(*) from C_PatronRank"), QStringLiteral("6"));
     QCOMPARE(v("select count(*) from C_Patron"), QStringLiteral("600"));
-    QCOMPARE(v("select count(*) from B_Brief"), QStringLiteral("2500"));
+    // 2500 catalogued records and 25 new ones without a call number
+    QCOMPARE(v("select count(*) from B_Brief"), QStringLiteral("2525"));
     QCOMPARE(v("select count(*) from C_Loan"), QStringLiteral("8000"));
 }
 
@@ -181,6 +182,12 @@ void TestDemoDb::shapeOfTheData_data() {
         << 20;
     QTest::newRow("held by the branch too")
         << "select count(distinct CtrlNo) from B_CallNo where CallNoLibId = 'FG'" << 400;
+    QTest::newRow("a main class without call numbers (V)")
+        << "select count(*) = 0 from B_CallNo where upper(substr(CallNo, 1, 1)) = 'V'" << 1;
+    QTest::newRow("copies without a call number")
+        << "select count(*) from B_Barcode where CtrlNo not in (select CtrlNo from B_CallNo)" << 25;
+    QTest::newRow("new books not lent yet")
+        << "select count(*) = 0 from C_Loan where CtrlNo not in (select CtrlNo from B_CallNo)" << 1;
     QTest::newRow("accession numbers unique")
         << "select count(*) = count(distinct Barcode) from B_Barcode" << 1;
     QTest::newRow("two stations share a name")

@@ -276,6 +276,72 @@ void TestDialectStatements::statements_data() {
         add("loans by book class", c);
     }
 
+    // ---- loans per calendar month (按年月) ---------------------------------------------------
+    for (const bool loan : {true, false}) {
+        const QString col = loan ? QStringLiteral("DateLoan") : QStringLiteral("DateRetu");
+        const QString month = "datepart(yy," + col + ")*100+month(" + col + ")";
+        Case c;
+        c.statement =
+            lines({" select " + month + " as xDatetime,count(Id) as Total", " from C_Loan ",
+                   " where " + col + " between '2024-01-01 00:00:00' and '" + E + " 23:59:59'",
+                   " group by  " + month, " order by Total desc"});
+        c.direct = QStringLiteral("select cast(strftime('%Y%m', %1) as integer), count(*) from "
+                                  "C_Loan where %2 group by 1")
+                       .arg(col, between(col, QStringLiteral("2024-01-01"), E));
+        c.orderColumn = 1;
+        c.order = NumberDesc;
+        c.minRows = 24;
+        QTest::newRow(loan ? "loans per calendar month, loans"
+                           : "loans per calendar month, returns")
+            << c;
+    }
+
+    // ---- the collection (馆藏图书统计) -----------------------------------------------------
+    for (const char* library : {"", "FG"}) {
+        const QString lib = QString::fromLatin1(library);
+        Case c;
+        c.statement =
+            lines({" select substring(c.CallNo, 1, 1) as xCategory,",
+                   " count(distinct c.CtrlNo) as Titles, count(distinct b.Barcode) as Copies ",
+                   " from B_CallNo as c, B_Barcode as b ", " where c.CtrlNo = b.CtrlNo ",
+                   lib.isEmpty() ? QString() : " and c.CallNoLibId = '" + lib + "' ",
+                   " group by substring(c.CallNo, 1, 1) "});
+        // per first letter: the records with such a call number (there) and their copies
+        const QString there = lib.isEmpty() ? QString() : " and n.CallNoLibId = '" + lib + "'";
+        c.direct = QStringLiteral(
+                       "select k.letter, (select count(*) from B_Brief r where exists (select 1 "
+                       "from B_CallNo n where n.CtrlNo = r.CtrlNo and substr(n.CallNo, 1, 1) = "
+                       "k.letter%1) and exists (select 1 from B_Barcode b where b.CtrlNo = "
+                       "r.CtrlNo)), (select count(*) from B_Barcode b where exists (select 1 from "
+                       "B_CallNo n where n.CtrlNo = b.CtrlNo and substr(n.CallNo, 1, 1) = "
+                       "k.letter%1)) from (select distinct substr(n.CallNo, 1, 1) as letter from "
+                       "B_CallNo n where exists (select 1 from B_Barcode b where b.CtrlNo = "
+                       "n.CtrlNo)%1) k")
+                       .arg(there);
+        c.minRows = 20;
+        QTest::newRow(lib.isEmpty() ? "collection, every library" : "collection, one library") << c;
+    }
+    {
+        Case c;
+        c.statement =
+            lines({" select count(distinct CtrlNo) as Titles, count(Barcode) as Copies ",
+                   " from B_Barcode ", " where CtrlNo not in (select CtrlNo from B_CallNo) "});
+        c.direct = QStringLiteral("select count(*), sum(n) from (select CtrlNo, count(*) as n "
+                                  "from B_Barcode b where not exists (select 1 from B_CallNo c "
+                                  "where c.CtrlNo = b.CtrlNo) group by CtrlNo)");
+        add("collection, copies without a call number", c);
+    }
+    {
+        Case c;
+        c.statement =
+            lines({" select distinct CallNoLibId ", " from B_CallNo ", " order by CallNoLibId "});
+        c.direct = QStringLiteral("select CallNoLibId from B_CallNo group by CallNoLibId");
+        c.orderColumn = 0;
+        c.order = TextAsc;
+        c.minRows = 2;
+        add("collection, libraries", c);
+    }
+
     // ---- loan history ---------------------------------------------------------------------
     for (const bool loan : {true, false}) {
         const QString col = loan ? QStringLiteral("DateLoan") : QStringLiteral("DateRetu");

@@ -10,6 +10,8 @@
 #include "report/ResultGrid.h"
 #include "report/StatementTask.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,6 +56,61 @@ private:
     }
 };
 
+// A window whose count over its period goes up to now, and over the earlier period it is
+// compared with up to earlier: a comparison whose second statement takes as long as one likes.
+class CompareWindow : public ReportWindow {
+public:
+    explicit CompareWindow(QWidget* owner)
+        : ReportWindow(owner, QStringLiteral("FrmCompare"), QSize(600, 300), shape()) {
+        setObjectName(QStringLiteral("FrmCompare"));
+        FlowRow* top = addTopRow();
+        addTotal(top, 0);
+        top->addStretch();
+        addDateRange(top, QStringLiteral("日期 :"));
+        addCompareChoice(top);
+        addExportButton(top);
+        addButton(top, QStringLiteral("btnCount"), QStringLiteral("统计"), &CompareWindow::count);
+        addGrid();
+    }
+    qint64 now = 3;
+    qint64 earlier = 2;
+
+protected:
+    void FormShow() override {
+        run().prepare();
+        SetDefaultDateRange(deStartDate, deEndDate);
+    }
+
+private:
+    static ReportShape shape() {
+        ReportShape s;
+        s.columns = 2;
+        s.headers = {QStringLiteral("键"), QStringLiteral("个数")};
+        s.totals = {{QStringLiteral("lblTotal"), QStringLiteral("总计:"), TotalKind::Sum, 1}};
+        s.autoSize = AutoSizeRule::Never;
+        return s;
+    }
+    void count() {
+        const QDate from = deStartDate->date();
+        runPeriodJob([this, from](const QDate& f, const QDate& t) {
+            ReportJob job{QStringList(),
+                          {QStringLiteral(" with recursive c(x) as (select 1 union all select "
+                                          "x + 1 from c where x < %1) ")
+                               .arg(f == from ? now : earlier),
+                           QStringLiteral(" select 'k' as Name, count(*) as n from c ")},
+                          QString(),
+                          f,
+                          t};
+            job.compare = {0, 1};
+            return job;
+        });
+    }
+};
+
+QWidget* createCompare(QWidget* owner) {
+    return new CompareWindow(owner);
+}
+
 QWidget* createFirst(QWidget* owner) {
     return new CountWindow(owner, QStringLiteral("FrmCountA"));
 }
@@ -74,6 +131,7 @@ private slots:
         m_table = ReportWindowTable();
         m_table[0].create = createFirst;
         m_table[1].create = createSecond;
+        m_table[3].create = createCompare;
         openMainWindow(&m_table);
     }
     void cleanup() {
@@ -87,6 +145,7 @@ private slots:
     void closingMidRun_data();
     void closingMidRun();
     void twoWindowsRunAtOnce();
+    void stopDuringTheEarlierPeriod();
 
 private:
     CountWindow* open(int entry) {
@@ -267,6 +326,48 @@ void TestBackgroundRuns::stopPutsBackTheHeadersOfTheRowsShown() {
     QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("3"));
     QCOMPARE(control<QLabel>(w, "lblBusy")->text(), ReportWindow::StoppedText());
     QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+}
+
+void TestBackgroundRuns::stopDuringTheEarlierPeriod() {
+    // A comparison is one run: busy through both statements, and a stop while the earlier
+    // period's statement runs leaves the rows, totals and comparison shown before.
+    QVERIFY(clickLeaf(QString::fromUtf8(m_table[3].leafText)));
+    auto* w = dynamic_cast<CompareWindow*>(activeMdiChild());
+    QVERIFY(w);
+    control<QComboBox>(w, "cbCompare")->setCurrentIndex(1); // 上年同期
+    clickAndWait(w, QStringLiteral("btnCount"));
+    const QStringList shown{"键|个数|对比期|增减|增减%", "k|3|2|1|50.0%"};
+    const auto rows = [w] {
+        QStringList out;
+        for (int r = 0; r < w->grid().rowCount(); ++r)
+            out.append(w->grid().rowTexts(r).join(QLatin1Char('|')));
+        return out;
+    };
+    QCOMPARE(rows(), shown);
+    const QString totals = control<QLabel>(w, "lblCompareTotal")->text();
+    QCOMPARE(totals, QStringLiteral("对比期总计: 2  增减: 1  增减%: 50.0%"));
+
+    w->now = 5;
+    w->earlier = kEndless;
+    control<QPushButton>(w, "btnCount")->click();
+    QVERIFY(w->isRunning());
+    // the earlier period's statement runs after the period's own has its rows
+    QTRY_VERIFY(control<QLabel>(w, "lblBusy")->text().startsWith(QStringLiteral("正在查询对比期")));
+    QVERIFY(w->isRunning());
+    QTest::mouseClick(control<QPushButton>(w, "btnStop"), Qt::LeftButton);
+    QVERIFY(waitForRun(w, 5000));
+    QCOMPARE(rows(), shown);
+    QCOMPARE(control<QLabel>(w, "lblTotal")->text(), QStringLiteral("3"));
+    QCOMPARE(control<QLabel>(w, "lblCompareTotal")->text(), totals);
+    QCOMPARE(control<QLabel>(w, "lblBusy")->text(), ReportWindow::StoppedText());
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    QTRY_COMPARE(StatementTask::runningWorkers(), 0);
+
+    // without a comparison the same window shows its own period alone
+    control<QComboBox>(w, "cbCompare")->setCurrentIndex(0);
+    clickAndWait(w, QStringLiteral("btnCount"));
+    QCOMPARE(rows(), (QStringList{"键|个数", "k|5"}));
+    QVERIFY(!control<QLabel>(w, "lblCompareTotal")->isVisible());
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestBackgroundRuns)

@@ -220,13 +220,13 @@ void TestGuiFeedback::packNamesWhatTheUserKnows() {
     QCOMPARE(progressTitle, QStringLiteral("统计报表包"));
     // Each step names the report by its caption and the sheet it fills.
     QVERIFY(!steps.isEmpty());
-    static const QRegularExpression step(QStringLiteral("^正在统计 \\d+/19：[^（]+（[^）]+）$"));
+    static const QRegularExpression step(QStringLiteral("^正在统计 \\d+/21：[^（]+（[^）]+）$"));
     for (const QString& s : steps)
         QVERIFY2((step.match(s).hasMatch() || s == QStringLiteral("正在写入工作簿…") ||
                   s == QStringLiteral("正在生成统计报表包…")) &&
                      !hasLatin(s),
                  qPrintable(s));
-    QCOMPARE(PackStepText(0, 19), QStringLiteral("正在统计 1/19：按部门分类（部门-借书）"));
+    QCOMPARE(PackStepText(0, 21), QStringLiteral("正在统计 1/21：按部门分类（部门-借书）"));
 }
 
 void TestGuiFeedback::fileDialogDetailsInChinese() {

@@ -72,6 +72,8 @@ private slots:
     void labelsFitAndBarsReadFromTheTop();
     void crowdedBarsLabelEverySoMany();
     void weekdaysAgreeWithTheGrid();
+    void comparedPeriodsSideBySide();
+    void calendarMonthsAsALine();
 };
 
 void TestGuiReportChart::keysInTheirOrder_data() {
@@ -428,6 +430,70 @@ void TestGuiReportChart::weekdaysAgreeWithTheGrid() {
     QVERIFY2(tip.contains(QStringLiteral("1 = 星期日")) &&
                  tip.contains(QStringLiteral("6 = 星期五")),
              qPrintable(tip));
+}
+
+void TestGuiReportChart::comparedPeriodsSideBySide() {
+    // 对比 上年同期 on the stations: the grid gains the earlier period's columns, the totals
+    // line its totals, and the chart draws both periods, station by station.
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还站点分类"), QStringLiteral("FrmLoanStation"));
+    QVERIFY(w);
+    auto* compare = control<QComboBox>(w, "cbCompare");
+    QCOMPARE(compare->currentText(), QStringLiteral("无"));
+    QStringList choices;
+    for (int i = 0; i < compare->count(); ++i)
+        choices.append(compare->itemText(i));
+    QCOMPARE(choices, (QStringList{"无", "上年同期", "上一期"}));
+    auto* totals = control<QLabel>(w, "lblCompareTotal");
+    clickAndWait(w, QStringLiteral("btnLoan"));
+    QVERIFY(!totals->isVisible());
+    QTRY_VERIFY(!chart(w)->data().isEmpty());
+    QVERIFY(!chart(w)->data().hasSecond());
+
+    compare->setCurrentIndex(1);
+    clickAndWait(w, QStringLiteral("btnLoan"));
+    QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
+    QCOMPARE(grid.rowTexts(0),
+             (QStringList{"排名", "借书站点", "小计", "对比期", "增减", "增减%"}));
+    QVERIFY(totals->isVisible());
+    QVERIFY2(totals->text().startsWith(QStringLiteral("对比期总计: ")), qPrintable(totals->text()));
+    QTRY_VERIFY(chart(w)->data().hasSecond());
+    QMap<QString, QPair<qreal, qreal>> byStation;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        byStation.insert(grid.cell(1, r), {grid.cell(2, r).toDouble(), grid.cell(3, r).toDouble()});
+    QTRY_VERIFY(!chart(w)->seriesValues(1).isEmpty());
+    const QStringList names = chart(w)->axisCategories();
+    const QList<qreal> now = chart(w)->seriesValues(0), before = chart(w)->seriesValues(1);
+    QCOMPARE(names.size(), byStation.size());
+    qreal earlierSum = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(now[i], byStation.value(names[i]).first);
+        QCOMPARE(before[i], byStation.value(names[i]).second);
+        earlierSum += before[i];
+    }
+    QVERIFY(earlierSum > 0);
+    QVERIFY(chart(w)->chart()->title().contains(QStringLiteral("对比上年同期")));
+}
+
+void TestGuiReportChart::calendarMonthsAsALine() {
+    DemoFixture demo;
+    QVERIFY(demo.setUp());
+    QWidget* w = open(QStringLiteral("按借还日期分类"), QStringLiteral("FrmLoanDate"));
+    QVERIFY(w);
+    control<QDateEdit>(w, "deStartDate")->setDate(QDate(2025, 10, 1));
+    control<QDateEdit>(w, "deEndDate")->setDate(QDate(2026, 3, 31));
+    control<QRadioButton>(w, "rbYearMonth")->click();
+    clickAndWait(w, QStringLiteral("btnLoan"));
+    QTRY_COMPARE(chart(w)->axisCategories(),
+                 (QStringList{"2025-10", "2025-11", "2025-12", "2026-01", "2026-02", "2026-03"}));
+    QCOMPARE(chart(w)->data().shape, ChartShape::Line);
+    const ResultGrid& grid = *control<GridView>(w, "sg")->grid();
+    QList<qreal> counts;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        counts.append(grid.cell(2, r).toDouble());
+    QCOMPARE(chart(w)->seriesValues(), counts);
 }
 
 TAMBRIX_GUI_TEST_MAIN(TestGuiReportChart)

@@ -177,20 +177,27 @@ void TestGuiWindowArrangement::tabOrder_data() {
     QTest::addColumn<QString>("leaf");
     QTest::addColumn<QStringList>("order"); // from the first control, once round
     const QString tabs = QStringLiteral("qt_tabwidget_tabbar"); // the grid's tabs 表格 / 图表
-    // The three groupings are one stop, at the one chosen (the arrow keys choose another).
+    // The four groupings are one stop, at the one chosen (the arrow keys choose another); the
+    // choice of an earlier period to compare with comes after the window's own inputs.
     QTest::newRow("按借还日期分类")
-        << "按借还日期分类" << QStringList{"btnLoan", "btnRetu",     "btnExport", "sg",
-                                           tabs,      "deStartDate", "deEndDate", "rbMonth"};
+        << "按借还日期分类"
+        << QStringList{"btnLoan",     "btnRetu",   "btnExport", "sg",       tabs,
+                       "deStartDate", "deEndDate", "rbMonth",   "cbCompare"};
     QTest::newRow("按借还站点分类")
-        << "按借还站点分类"
-        << QStringList{"btnLoan", "btnRetu", "btnExport", "sg", tabs, "deStartDate", "deEndDate"};
+        << "按借还站点分类" << QStringList{"btnLoan", "btnRetu",     "btnExport", "sg",
+                                           tabs,      "deStartDate", "deEndDate", "cbCompare"};
     QTest::newRow("按部门分类") << "按部门分类"
-                                << QStringList{"sg",           tabs,          "btnLoan",
-                                               "btnNotReturn", "btnRetu",     "btnExport",
-                                               "cbRank",       "deStartDate", "deEndDate"};
+                                << QStringList{"sg",        tabs,        "btnLoan", "btnNotReturn",
+                                               "btnRetu",   "btnExport", "cbRank",  "deStartDate",
+                                               "deEndDate", "cbCompare"};
     QTest::newRow("按中图法分类") << "按中图法分类"
                                   << QStringList{"btnLoan",   "sg",          tabs,
-                                                 "btnExport", "deStartDate", "deEndDate"};
+                                                 "btnExport", "deStartDate", "deEndDate",
+                                                 "cbPerCopy", "cbCompare"};
+    // The library is a choice only where the database holds more than one (here there is
+    // none to ask).
+    QTest::newRow("馆藏图书统计") << "馆藏图书统计"
+                                  << QStringList{"btnStat", "sg", tabs, "btnExport"};
     QTest::newRow("借还历史记录") << "借还历史记录"
                                   << QStringList{"btnLoan", "btnExport",   "btnRetu",  "sg",
                                                  tabs,      "deStartDate", "deEndDate"};
@@ -204,7 +211,7 @@ void TestGuiWindowArrangement::tabOrder_data() {
         << "当前有借阅的读者" << QStringList{"sg", tabs, "btnLoan", "btnExport"};
     QTest::newRow("读者借阅排行榜")
         << "读者借阅排行榜"
-        << QStringList{"btnTop", "btnExport", "sg", tabs, "deStartDate", "deEndDate"};
+        << QStringList{"btnTop", "btnExport", "sg", tabs, "deStartDate", "deEndDate", "cbCompare"};
     QTest::newRow("欠款查询") << "欠款查询" << QStringList{"btnSearch", "sg",     tabs,
                                                            "btnExport", "btnAll", "edKeyword"};
     // No order given: top left to bottom right, the inputs before the grid.

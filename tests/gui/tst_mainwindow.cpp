@@ -100,7 +100,7 @@ private slots:
     void clickOpensNothing_data();
     void clickOpensNothing();
     void blankAreaActsOnSelectedLeaf();
-    void greyedLeafTakesNoClick();
+    void collectionLeafHasItsReport();
     void programTableMatchesTree();
     void settingsWindowSingleInstance();
     void aboutBoxSingleInstance();
@@ -156,7 +156,7 @@ void TestMainWindow::treeContent() {
         {QStringLiteral("其它查询"),
          {QStringLiteral("欠款查询"), QStringLiteral("借还历史记录"),
           QStringLiteral("查询Excel中未馆藏图书"), QStringLiteral("由登录号查询图书信息"),
-          QStringLiteral("馆藏图书统计(待续)")}},
+          QStringLiteral("馆藏图书统计")}},
     };
     QCOMPARE(tree()->topLevelItemCount(), expected.size());
     for (int g = 0; g < expected.size(); ++g) {
@@ -168,8 +168,8 @@ void TestMainWindow::treeContent() {
             leaves << group->child(i)->text(0);
         QCOMPARE(leaves, expected[g].second);
     }
-    QTreeWidgetItem* pending = findNode(QStringLiteral("馆藏图书统计(待续)"));
-    QVERIFY(!(pending->flags() & Qt::ItemIsEnabled));
+    // Every leaf opens a report: the collection statistics are one now.
+    QVERIFY(findNode(QStringLiteral("馆藏图书统计"))->flags() & Qt::ItemIsEnabled);
     QVERIFY(findNode(QStringLiteral("欠款查询"))->flags() & Qt::ItemIsEnabled);
 }
 
@@ -286,7 +286,6 @@ void TestMainWindow::clickOpensNothing_data() {
     QTest::addColumn<QString>("node");
     QTest::newRow("group") << "借还统计";
     QTest::newRow("other group") << "排行榜Top";
-    QTest::newRow("disabled leaf") << "馆藏图书统计(待续)";
     QTest::newRow("leaf without window yet") << "按中图法分类";
 }
 
@@ -321,26 +320,22 @@ void TestMainWindow::blankAreaActsOnSelectedLeaf() {
     QCOMPARE(mdiChildren().size(), 2);
 }
 
-void TestMainWindow::greyedLeafTakesNoClick() {
-    QVERIFY(clickLeaf(QStringLiteral("欠款查询")));
-    QWidget* arrears = findMdiChild(QStringLiteral("FrmBalance"));
-    QVERIFY(clickLeaf(QStringLiteral("当前有借阅的读者")));
-    QWidget* nowLoan = activeMdiChild();
-    mainWindow->mdiArea()->setActiveSubWindow(subWindowOf(arrears));
-    QVERIFY(clickLeaf(QStringLiteral("馆藏图书统计(待续)")));
-    QVERIFY2(activeMdiChild() != nowLoan, "a click on the greyed leaf brings nothing forward");
-    QCOMPARE(tree()->selectedItems().value(0), findNode(QStringLiteral("当前有借阅的读者")));
-    QCOMPARE(mdiChildren().size(), 2);
+void TestMainWindow::collectionLeafHasItsReport() {
+    // The leaf that once stood greyed as "(待续)" opens a report window like the others.
+    bool found = false;
+    for (const ReportWindowEntry& entry : ReportWindowTable())
+        found = found || (QString::fromUtf8(entry.leafText) == QStringLiteral("馆藏图书统计") &&
+                          entry.create);
+    QVERIFY(found);
 }
 
 void TestMainWindow::programTableMatchesTree() {
-    // Every dispatch text is a leaf of the tree, in the tree's order; the pending leaf has none.
+    // Every dispatch text is a leaf of the tree, in the tree's order, and every leaf has one.
     QStringList leaves;
     for (int g = 0; g < tree()->topLevelItemCount(); ++g) {
         for (int i = 0; i < tree()->topLevelItem(g)->childCount(); ++i)
             leaves << tree()->topLevelItem(g)->child(i)->text(0);
     }
-    leaves.removeAll(QStringLiteral("馆藏图书统计(待续)"));
     QStringList table;
     for (const ReportWindowEntry& entry : ReportWindowTable())
         table << QString::fromUtf8(entry.leafText);

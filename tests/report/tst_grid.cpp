@@ -332,6 +332,10 @@ void TestGrid::csvFormulaCells_data() {
                                      << "-48.00";
     QTest::newRow("negative integer") << "-3"
                                       << "-3";
+    QTest::newRow("negative change in per cent") << "-4.3%"
+                                                 << "-4.3%";
+    QTest::newRow("per cent of a formula") << "-1%+A1"
+                                           << "'-1%+A1";
     QTest::newRow("number then text") << "-48.00\n"
                                       << "\"'-48.00\n\"";
     QTest::newRow("equals inside") << "a=1+2"

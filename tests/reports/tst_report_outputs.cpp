@@ -13,6 +13,7 @@
 #include "report/Workbook.h"
 #include "reports/LoanStation.h"
 #include "reports/PackCommand.h"
+#include "reports/ReportCatalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,7 +107,8 @@ QMap<QString, double> totalsOf(const QJsonArray& cells) {
     return totals;
 }
 
-// "caption value" lines printed by the command: caption → value.
+// "caption value" lines printed by the command: caption → value (a per cent as its fraction,
+// as a spreadsheet holds it: "12.5%" → 0.125).
 QMap<QString, double> printedTotals(const QString& out) {
     QMap<QString, double> totals;
     static const QRegularExpression line(QStringLiteral("^(\\S+:) (\\S+)$"),
@@ -114,7 +116,11 @@ QMap<QString, double> printedTotals(const QString& out) {
     auto it = line.globalMatch(out);
     while (it.hasNext()) {
         const auto m = it.next();
-        totals.insert(m.captured(1), QString(m.captured(2)).remove(QLatin1Char(',')).toDouble());
+        QString value = QString(m.captured(2)).remove(QLatin1Char(','));
+        const bool percent = value.endsWith(QLatin1Char('%'));
+        if (percent)
+            value.chop(1);
+        totals.insert(m.captured(1), value.toDouble() / (percent ? 100 : 1));
     }
     return totals;
 }
@@ -134,6 +140,7 @@ private slots:
     void chartAxes();
     void pack();
     void packStoppedWritesNothing();
+    void annualPack();
     void pdfOfAReport();
     void usageErrors_data();
     void usageErrors();
@@ -419,10 +426,17 @@ void TestReportOutputs::pack() {
             if (!it.value().isEmpty())
                 args.append(it.value());
         }
-        if (s.report.startsWith(QLatin1String("loan-")) && s.report != "loan-distribute")
-            args += period;
-        if (s.report.startsWith(QLatin1String("top-")))
-            args += period;
+        // A report over a period gets the sheet's days: the pack's period, or the trend's.
+        const ReportEntry* report = FindReport(s.report);
+        QVERIFY(report);
+        const bool overPeriod =
+            std::any_of(report->options.begin(), report->options.end(),
+                        [](const ReportOption& o) { return o.name == QLatin1String("from"); });
+        const DateRange days =
+            PackSheetRange(s, MonthlyPackPeriod(QDate(2026, 5, 1), QDate(2026, 5, 31)));
+        if (overPeriod)
+            args += QStringList{"--from", days.from.toString(Qt::ISODate), "--to",
+                                days.to.toString(Qt::ISODate)};
         const ToolRun single = RunTool(args + config(), {}, DemoFixture::commandEnvironment());
         QCOMPARE(single.exitCode, 0);
         const QJsonArray cells = sheetCells(book, s.sheetName);
@@ -442,8 +456,7 @@ void TestReportOutputs::pack() {
         const bool now = s.options.value(QStringLiteral("event")) == QLatin1String("out") ||
                          !args.contains(QStringLiteral("--from"));
         QCOMPARE(entry[3].toArray()[0].toString(),
-                 now ? QStringLiteral("截至 2026-06-15 12:00")
-                     : QStringLiteral("2026-05-01 至 2026-05-31"));
+                 now ? QStringLiteral("截至 2026-06-15 12:00") : PeriodText(days.from, days.to));
     }
     // The contents name the period and when the pack was made.
     QCOMPARE(cellAt(contents, 1, 0)[0].toString(),
@@ -453,6 +466,41 @@ void TestReportOutputs::pack() {
         made = made || row.toArray().at(0).toArray().at(0).toString().startsWith(
                            QStringLiteral("制表时间: 2026-06-15"));
     QVERIFY(made);
+}
+
+void TestReportOutputs::annualPack() {
+    // pack --year: January to December, compared with the year before, its trend every month
+    // of the year in order.
+    const QString path = demo.dir.filePath(QStringLiteral("annual.xlsx"));
+    const ToolRun r = RunTool(QStringList{"pack", "--year", "2025", "--output", path} + config(),
+                              {}, DemoFixture::commandEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    READ_BACK(book, path);
+    const QJsonArray contents = sheetCells(book, QStringLiteral("目录"));
+    QCOMPARE(cellAt(contents, 1, 0)[0].toString(),
+             QStringLiteral("统计期间: 2025-01-01 至 2025-12-31"));
+    bool compared = false;
+    for (const QJsonValue& row : contents)
+        compared = compared || row.toArray().at(0).toArray().at(0).toString() ==
+                                   QStringLiteral("对比期: 上年同期 2024-01-01 至 2024-12-31");
+    QVERIFY(compared);
+    const QJsonArray trend = sheetCells(book, QStringLiteral("月度趋势"));
+    QStringList months;
+    static const QRegularExpression month(QStringLiteral("^\\d{4}-\\d\\d$"));
+    for (const QJsonValue& row : trend) {
+        const QString first = row.toArray().at(0).toArray().at(0).toString();
+        if (month.match(first).hasMatch())
+            months.append(first);
+    }
+    QStringList expected;
+    for (int m = 1; m <= 12; ++m)
+        expected.append(QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0')));
+    QCOMPARE(months, expected);
+    // this year's pack runs to today
+    const PackPeriod now = AnnualPackPeriod(2026);
+    QCOMPARE(now.from, QDate(2026, 1, 1));
+    QCOMPARE(now.to, DemoFixture::today());
+    QCOMPARE(now.trendFrom, now.from);
 }
 
 void TestReportOutputs::pdfOfAReport() {
@@ -476,6 +524,11 @@ void TestReportOutputs::usageErrors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("pack without file") << QStringList{"pack"} << "--output";
+    QTest::newRow("pack year beside dates")
+        << QStringList{"pack", "--year", "2025", "--from", "2025-01-01", "--output", "x"}
+        << "--year";
+    QTest::newRow("pack year to come")
+        << QStringList{"pack", "--year", "2027", "--output", "x"} << "--year";
     QTest::newRow("pack bad date")
         << QStringList{"pack", "--from", "2026-13-01", "--output", "x"} << "--from";
     QTest::newRow("pack backwards")

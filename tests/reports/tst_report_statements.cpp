@@ -3,12 +3,14 @@
 #include "ReportTestUtil.h"
 #include "core/StringHelper.h"
 #include "report/ReportRun.h"
+#include "reports/Collection.h"
 #include "reports/LoanBookClass.h"
 #include "reports/LoanDate.h"
 #include "reports/LoanDepartment.h"
 #include "reports/LoanDistribute.h"
 #include "reports/LoanHistory.h"
 #include "reports/LoanStation.h"
+#include "reports/LoanTrend.h"
 
 #include <QtTest>
 
@@ -185,6 +187,45 @@ void TestReportStatements::lines_data() {
                        " and Rank = 2",
                        " group by CardNo",
                        " order by Total desc"};
+
+    // ---- statistics over time and the collection: statements of this program's own ----
+    QTest::newRow("date loan calendar month")
+        << LoanDateStatement(LoanEvent::Loan, DateGroup::YearMonth, kStart, kEnd)
+        << QStringList{" select datepart(yy,DateLoan)*100+month(DateLoan) as xDatetime,count(Id) "
+                       "as Total",
+                       " from C_Loan ", " where DateLoan between " + range,
+                       " group by  datepart(yy,DateLoan)*100+month(DateLoan)",
+                       " order by Total desc"};
+    QTest::newRow("date return calendar month")
+        << LoanDateStatement(LoanEvent::Return, DateGroup::YearMonth, kStart, kEnd)
+        << QStringList{" select datepart(yy,DateRetu)*100+month(DateRetu) as xDatetime,count(Id) "
+                       "as Total",
+                       " from C_Loan ", " where DateRetu between " + range,
+                       " group by  datepart(yy,DateRetu)*100+month(DateRetu)",
+                       " order by Total desc"};
+    QTest::newRow("collection, every library")
+        << CollectionClassStatement(QString())
+        << QStringList{" select substring(c.CallNo, 1, 1) as xCategory,",
+                       " count(distinct c.CtrlNo) as Titles, count(distinct b.Barcode) as Copies ",
+                       " from B_CallNo as c, B_Barcode as b ",
+                       " where c.CtrlNo = b.CtrlNo ",
+                       "",
+                       " group by substring(c.CallNo, 1, 1) "};
+    QTest::newRow("collection, one library")
+        << CollectionClassStatement(QStringLiteral("FG"))
+        << QStringList{" select substring(c.CallNo, 1, 1) as xCategory,",
+                       " count(distinct c.CtrlNo) as Titles, count(distinct b.Barcode) as Copies ",
+                       " from B_CallNo as c, B_Barcode as b ",
+                       " where c.CtrlNo = b.CtrlNo ",
+                       " and c.CallNoLibId = 'FG' ",
+                       " group by substring(c.CallNo, 1, 1) "};
+    QTest::newRow("copies without a call number")
+        << UncataloguedStatement()
+        << QStringList{" select count(distinct CtrlNo) as Titles, count(Barcode) as Copies ",
+                       " from B_Barcode ", " where CtrlNo not in (select CtrlNo from B_CallNo) "};
+    QTest::newRow("libraries") << LibraryListStatement()
+                               << QStringList{" select distinct CallNoLibId ", " from B_CallNo ",
+                                              " order by CallNoLibId "};
 }
 
 void TestReportStatements::lines() {
@@ -281,9 +322,18 @@ void TestReportStatements::shapes_data() {
     QTest::newRow("department")
         << describe(LoanDepartmentShape())
         << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+    // The column 册均借阅, when asked for, holds amounts of two decimals.
     QTest::newRow("book class")
         << describe(LoanBookClassShape())
-        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds iti";
+        << "first 1, rank yes, lblTotal 总计: sum 2, size yes, columns 3, kinds itia";
+    // Class letters and names are text; with the period's loans, loans per copy an amount.
+    QTest::newRow("collection")
+        << describe(CollectionShape())
+        << "first 0, rank no, lblTotal 种数合计: sum 2 + lblTotalCopies 册数合计: sum 3, size yes, "
+           "columns 4, kinds ttiiia";
+    QTest::newRow("trend") << describe(LoanTrendShape())
+                           << "first 0, rank no, lblTotal 借书总计: sum 1 + lblTotalReturns "
+                              "还书总计: sum 2, size yes, columns 3, kinds tii";
     // Dates, card numbers and call numbers stay text.
     QTest::newRow("history")
         << describe(LoanHistoryShape())

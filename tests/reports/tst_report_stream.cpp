@@ -95,6 +95,11 @@ void TestReportStream::sameAsTheWindowsCourse_data() {
         {"balance", {"--card", "081200001"}},
         {"balance", {"--all"}},
         {"loan-history", {"--from", "2025-06-15", "--to", "2026-06-15"}},
+        // two statements (or two periods) joined into one grid: held, then written
+        {"loan-department", {"--event", "loan", "--compare", "year"}},
+        {"loan-date", {"--group", "year-month", "--from", "2025-01-01"}},
+        {"loan-trend", {"--from", "2025-07-01"}},
+        {"collection", {"--per-copy"}},
         {"loan-history", {"--event", "return", "--from", "2026-01-01", "--to", "2026-06-15"}},
     };
     for (const char* format : {"csv", "table", "xlsx"})
@@ -115,7 +120,7 @@ void TestReportStream::sameAsTheWindowsCourse() {
     QCOMPARE(given.check(), QString());
     ReportRun run(entry->shape());
     run.prepare();
-    run.run(entry->job(given));
+    RunReportEntry(run, *entry, given, given.compareWith());
     const ReportDocument document = DocumentOfRun(run, entry->title);
     const QString heading = ReportHeading(document) + QLatin1Char('\n');
 

@@ -139,17 +139,6 @@ inline QJsonObject AnswerFromDemo(const QString& statement, const QString& conne
     return Answer(statement, columns, rows);
 }
 
-// The statement of a sheet of the statistics pack for a period, as the pack sends it.
-inline QString PackSheetStatement(const PackSheet& sheet, const QDate& from, const QDate& to) {
-    const ReportEntry* entry = FindReport(sheet.report);
-    QHash<QString, QString> given = sheet.options;
-    for (const ReportOption& o : entry->options)
-        if (o.name == QLatin1String("from") || o.name == QLatin1String("to"))
-            given.insert(o.name, (o.name == QLatin1String("from") ? from : to)
-                                     .toString(QStringLiteral("yyyy-MM-dd")));
-    return entry->job(ReportOptions(&entry->options, given)).statement();
-}
-
 // The message a statement fails with ("" when it does not fail).
 inline QString FailureOf(const QString& connectionString, const QString& sql) {
     try {

@@ -4,8 +4,10 @@
 // SQLite collapses the groups.
 
 #include "batch/BatchLookup.h"
+#include "core/StringHelper.h"
 #include "db/SqlTranslator.h"
 #include "report/ReportRun.h"
+#include "reports/Collection.h"
 #include "reports/ReportCatalogue.h"
 
 #include <QSet>
@@ -237,7 +239,12 @@ void TestGroupBy::everyStatementGroupsStandardly() {
             const ReportOptions options(&e.options, given);
             if (!options.check().isEmpty() || (e.check && !e.check(options).isEmpty()))
                 continue;
-            statements.append(e.job(options).statement());
+            // every statement of the run: an earlier period's, the further counts of a result
+            // made of several, the form for a server that cannot carry the labels
+            statements.append(EntryStatements(e, options, options.compareWith()));
+            const ReportJob job = e.job(options);
+            if (!job.labelled.lines.isEmpty())
+                statements.append(JoinStatementLines(job.labelled.lines));
         }
     }
     const int reports = statements.size();
@@ -248,6 +255,7 @@ void TestGroupBy::everyStatementGroupsStandardly() {
     statements.append(BatchLookup::HoldingsStatementLines(QStringLiteral("9787111"))
                           .join(QStringLiteral("\r\n")));
     statements.append(RankStatementLines().join(QStringLiteral("\r\n")));
+    statements.append(JoinStatementLines(LibraryListStatement()));
     int grouped = 0;
     for (const QString& sql : statements) {
         const QStringList p = ungrouped(sql);

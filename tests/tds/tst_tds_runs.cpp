@@ -185,8 +185,8 @@ void TestTdsRuns::packLogsInOnce() {
     const QDate from(2026, 5, 1), to(2026, 5, 31);
     QList<QJsonObject> answers;
     for (const PackSheet& sheet : PackSheets())
-        answers.append(
-            AnswerFromDemo(PackSheetStatement(sheet, from, to), demo.connectionString()));
+        for (const QString& statement : PackSheetStatements(sheet, MonthlyPackPeriod(from, to)))
+            answers.append(AnswerFromDemo(statement, demo.connectionString()));
     TdsServer server(Scenario(QStringLiteral("cp936"), answers));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());

@@ -14,7 +14,28 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-namespace {} // namespace
+namespace {
+
+// The statements that --sql prints: one, or several each ended by a line "go".
+QStringList printedStatements(const QString& out) {
+    if (!out.contains(QStringLiteral("\r\ngo\r\n")))
+        return {out};
+    QStringList statements;
+    QString current;
+    QStringList lines = out.split(QStringLiteral("\r\n"));
+    lines.removeLast(); // after the last line's CR LF
+    for (const QString& line : lines) {
+        if (line == QLatin1String("go")) {
+            statements.append(current);
+            current.clear();
+        } else {
+            current += line + QStringLiteral("\r\n");
+        }
+    }
+    return statements;
+}
+
+} // namespace
 
 class TestTdsServer : public QObject {
     Q_OBJECT
@@ -174,6 +195,19 @@ void TestTdsServer::reportsAsOnTheDemo_data() {
         << QStringList{"report", "loan-history", "--event", "return"};
     QTest::newRow("loan-date by weekday")
         << QStringList{"report", "loan-date", "--group", "weekday"};
+    // Runs of several statements: both periods of a comparison, the copies per class beside
+    // the loans, every calendar month.
+    QTest::newRow("loan-date by calendar month, a year earlier beside it")
+        << QStringList{"report",     "loan-date", "--group",    "year-month", "--from",
+                       "2025-10-01", "--to",      "2026-05-31", "--compare",  "year"};
+    QTest::newRow("loan-book-class per copy, the period before beside it")
+        << QStringList{"report", "loan-book-class", "--per-copy", "--compare", "previous"};
+    QTest::newRow("top-readers, a year earlier beside it")
+        << QStringList{"report", "top-readers", "--compare", "year"};
+    QTest::newRow("collection of one library")
+        << QStringList{"report", "collection", "--library", "FG"};
+    QTest::newRow("collection with the loans per copy")
+        << QStringList{"report", "collection", "--per-copy"};
 }
 
 void TestTdsServer::reportsAsOnTheDemo() {
@@ -186,8 +220,10 @@ void TestTdsServer::reportsAsOnTheDemo() {
     const ToolRun expected = RunTool(args + QStringList{"--config", m_demo.configPath}, {},
                                      DemoFixture::todayEnvironment());
     QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
-    TdsServer server(Scenario(QStringLiteral("cp936"),
-                              {AnswerFromDemo(demoSql.out, m_demo.connectionString())}));
+    QList<QJsonObject> answers;
+    for (const QString& statement : printedStatements(demoSql.out))
+        answers.append(AnswerFromDemo(statement, m_demo.connectionString()));
+    TdsServer server(Scenario(QStringLiteral("cp936"), answers));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     const ToolRun got =
@@ -195,6 +231,12 @@ void TestTdsServer::reportsAsOnTheDemo() {
     QVERIFY2(got.exitCode == 0, qPrintable(got.err));
     QCOMPARE(got.out, expected.out);
     QVERIFY(expected.out.count(QLatin1Char('\n')) > 2);
+    // every statement of the run, as often as it prints (the copies per class of both periods
+    // of a comparison are the same statement), on one connection
+    const QStringList sent = printedStatements(demoSql.out);
+    for (const QString& statement : sent)
+        QCOMPARE(server.count("statement", statement), static_cast<int>(sent.count(statement)));
+    QCOMPARE(server.count("login"), 1);
 }
 
 void TestTdsServer::sessionIsSetBeforeTheStatement() {

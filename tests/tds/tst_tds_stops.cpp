@@ -323,7 +323,8 @@ void TestTdsStops::stopOfThePack() {
     // the pack's 停止 while the server works on its first sheet and never answers the cancel:
     // the pack ends within the bound and writes nothing
     const QDate from(2026, 5, 1), to(2026, 5, 31);
-    const QString first = PackSheetStatement(PackSheets().front(), from, to);
+    const QString first =
+        PackSheetStatements(PackSheets().front(), MonthlyPackPeriod(from, to)).front();
     QJsonObject a = Answer(first, {{"DispName", "varchar"}, {"Total", "int"}}, {});
     a.insert(QStringLiteral("wait"), 30);
     a.insert(QStringLiteral("attention"), QStringLiteral("ignore"));
