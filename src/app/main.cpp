@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
+
 namespace {
 
 QtMessageHandler g_qtMessages = nullptr;
@@ -22,6 +24,9 @@ void headlessMessages(QtMsgType type, const QMessageLogContext& context, const Q
 int main(int argc, char** argv) {
     if (argc <= 1)
         return RunGui(argc, argv);
+    // A reader of standard output that goes away (`| head`) makes a write fail with its reason
+    // (EPIPE), which ends the command with exit code 1, instead of killing the program unheard.
+    std::signal(SIGPIPE, SIG_IGN);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

@@ -30,6 +30,7 @@ TAMBRIX_DECLARE_ERROR(EAESError)         // cipher text of a wrong size
 TAMBRIX_DECLARE_ERROR(EDatabaseError)    // connection and statement errors
 TAMBRIX_DECLARE_ERROR(EIniFileException) // config.ini cannot be written
 TAMBRIX_DECLARE_ERROR(EWorkbookError)    // a workbook cannot be read or written
+TAMBRIX_DECLARE_ERROR(EOutputError)      // an output file or standard output cannot be written
 
 // A statement stopped at the user's request (the stop button, Ctrl-C, a window closing). Not a
 // failure: callers that stop on purpose catch it and change nothing.

@@ -1,10 +1,14 @@
 #include "core/FileOutput.h"
 
+#include "core/Errors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +48,40 @@ bool writeIntoDevice(const QString& path, const QByteArray& bytes, QString* why)
         return false;
     }
     bool ok = writeAll(fd, bytes, why);
+    if (::close(fd) != 0 && ok) {
+        *why = systemReason(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// The file at from written into the pipe or device at path, a block at a time.
+bool copyIntoDevice(const QString& from, const QString& path, QString* why) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    bool ok = true;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0) {
+            *why = in.errorString();
+            ok = false;
+        }
+        if (n <= 0)
+            break;
+        if (!writeAll(fd, QByteArray::fromRawData(block.constData(), n), why)) {
+            ok = false;
+            break;
+        }
+    }
     if (::close(fd) != 0 && ok) {
         *why = systemReason(errno);
         ok = false;
@@ -131,14 +169,8 @@ bool FileReplacement::commit(QString* why) {
         *why = m_error;
         return false;
     }
-    if (m_intoDevice) {
-        QFile f(m_temp);
-        if (!f.open(QIODevice::ReadOnly)) {
-            *why = f.errorString();
-            return false;
-        }
-        return writeIntoDevice(m_path, f.readAll(), why);
-    }
+    if (m_intoDevice)
+        return copyIntoDevice(m_temp, m_path, why);
     if (::chmod(QFile::encodeName(m_temp).constData(), finalMode(m_path)) != 0 ||
         ::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) !=
             0) {
@@ -147,4 +179,80 @@ bool FileReplacement::commit(QString* why) {
     }
     m_temp.clear(); // it is the file now
     return true;
+}
+
+// ---- OutputStream ----------------------------------------------------------------------------
+
+namespace {
+constexpr qsizetype kStreamBuffer = 256 * 1024;
+} // namespace
+
+OutputStream::OutputStream(const QString& path) : m_path(path) {
+    m_buffer.reserve(kStreamBuffer);
+    if (m_path.isEmpty())
+        return;
+    if (QFileInfo(path).isDir())
+        fail(EISDIR);
+    m_file = std::make_unique<FileReplacement>(path);
+    if (m_file->tempPath().isEmpty())
+        throw EOutputError(QStringLiteral("cannot write %1: %2").arg(path, m_file->errorString()));
+    m_fd =
+        ::open(QFile::encodeName(m_file->tempPath()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (m_fd < 0)
+        fail(errno);
+}
+
+OutputStream::~OutputStream() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void OutputStream::write(QByteArrayView bytes) {
+    if (m_buffer.size() + bytes.size() > kStreamBuffer)
+        flush();
+    const qsizetype at = m_buffer.size(); // within the room reserved: no allocation
+    m_buffer.resize(at + bytes.size());
+    std::memcpy(m_buffer.data() + at, bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
+void OutputStream::flush() {
+    if (m_buffer.isEmpty())
+        return;
+    if (m_fd >= 0) {
+        QString why;
+        if (!writeAll(m_fd, m_buffer, &why))
+            throw EOutputError(QStringLiteral("cannot write %1: %2").arg(m_path, why));
+    } else {
+        errno = 0;
+        const size_t size = static_cast<size_t>(m_buffer.size());
+        if (std::fwrite(m_buffer.constData(), 1, size, stdout) != size ||
+            std::fflush(stdout) != 0) {
+            const int error = errno;
+            std::clearerr(stdout);
+            throw EOutputError(
+                QStringLiteral("tambrix-stats: cannot write to standard output: %1")
+                    .arg(error ? systemReason(error) : QStringLiteral("write failed")));
+        }
+    }
+    m_buffer.resize(0);
+}
+
+void OutputStream::finish() {
+    flush();
+    if (!m_file)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    int error = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        fail(error);
+    QString why;
+    if (!m_file->commit(&why))
+        throw EOutputError(QStringLiteral("cannot write %1: %2").arg(m_path, why));
+}
+
+void OutputStream::fail(int error) {
+    throw EOutputError(QStringLiteral("cannot write %1: %2").arg(m_path, systemReason(error)));
 }

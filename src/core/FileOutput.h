@@ -6,7 +6,10 @@
 // left on device").
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <memory>
 
 // Writes the bytes to path whole or not at all. False with the reason in *why.
 bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* why);
@@ -31,4 +34,30 @@ private:
     QString m_temp;
     QString m_error;
     bool m_intoDevice = false;
+};
+
+// Bytes written as they come, for an output too large to hold: into path through a
+// FileReplacement (nothing at path until finish() succeeds; a stream destroyed unfinished leaves
+// nothing), or, for an empty path, straight to standard output. Writes go through a buffer of a
+// fixed size. A failure throws EOutputError with the system's reason; the bytes already on
+// standard output stay there.
+class OutputStream {
+public:
+    explicit OutputStream(const QString& path);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    void write(QByteArrayView bytes);
+    // The rest of the buffer written; a file put in place.
+    void finish();
+
+private:
+    void flush();
+    [[noreturn]] void fail(int error);
+
+    QString m_path;
+    std::unique_ptr<FileReplacement> m_file;
+    int m_fd = -1;
+    QByteArray m_buffer;
 };

@@ -7,9 +7,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class CliCommand;
+class GridRowWriter;
+class ReportRun;
 class ResultGrid;
 struct ReportDocument;
+struct ReportJob;
 
 // Adds --format and --output to a command; withPdf offers pdf as well.
 void AddGridOutputOptions(CliCommand& cmd, bool withPdf = false);
@@ -42,3 +47,17 @@ int WriteReportResult(const ReportDocument& document, const QString& totals,
 
 // The title and the period line of a report, each followed by a line end.
 QString ReportHeading(const ReportDocument& document);
+
+// Whether a run's rows can go to the output as they come from the backend: CSV, and the
+// workbook of a report without a chart (the chart's table stands beside the first rows and is
+// made from all of them). The table (its columns as wide as their widest cell) and the PDF (its
+// totals on the first page) need every row first.
+bool StreamsReportOutput(const ReportRun& run, const ReportJob& job, OutputFormat format);
+
+// A report written as its rows come: rows(writer) runs the report (ReportRun::stream) into the
+// writer for the chosen output, which is put in place only when the run and the writing have
+// succeeded; then the heading and totals(document) as WriteReportResult writes them. Returns
+// the exit code; a failure while the rows come throws, and leaves nothing at --output.
+int StreamReportResult(ReportRun& run, const QString& caption, const GridOutputChoice& choice,
+                       const std::function<void(GridRowWriter&)>& rows,
+                       const std::function<QString(const ReportDocument&)>& totals);

@@ -3,7 +3,8 @@
 #include "core/AnsiCodePage.h"
 #include "report/ResultGrid.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 
 #include <vector>
 
@@ -36,59 +37,163 @@ QString PadToWidth(const QString& text, int width) {
     return w >= width ? text : text + QString(width - w, QLatin1Char(' '));
 }
 
-QString GridToTable(const ResultGrid& grid) {
-    std::vector<int> widths(static_cast<size_t>(grid.colCount()), 0);
+QString CutToWidth(const QString& text, int width) {
+    if (DisplayWidth(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    const int room = width - DisplayWidth(ellipsis);
+    QString cut;
+    int w = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const int cw = ch.isLowSurrogate() ? 0 : DisplayWidth(QString(ch));
+        if (w + cw > room)
+            break;
+        cut += ch;
+        w += cw;
+    }
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut + ellipsis;
+}
+
+void WriteGridTable(const ResultGrid& grid, const std::function<void(const QByteArray&)>& put) {
+    const int cols = grid.colCount();
+    std::vector<int> widths(static_cast<size_t>(cols), 0);
     for (int r = 0; r < grid.rowCount(); ++r)
-        for (int c = 0; c < grid.colCount(); ++c)
-            widths[c] = std::max(widths[c], DisplayWidth(grid.cell(c, r)));
-    QString out;
+        for (int c = 0; c < cols; ++c)
+            widths[c] =
+                std::max(widths[c], std::min(kTableCellWidth, DisplayWidth(grid.cell(c, r))));
+    QString line;
     for (int r = 0; r < grid.rowCount(); ++r) {
-        QString line;
-        for (int c = 0; c < grid.colCount(); ++c) {
+        line.resize(0); // keeps its room
+        for (int c = 0; c < cols; ++c) {
             if (c > 0)
                 line += QLatin1String("  ");
-            line +=
-                c + 1 < grid.colCount() ? PadToWidth(grid.cell(c, r), widths[c]) : grid.cell(c, r);
+            const QString cell = CutToWidth(grid.cell(c, r), kTableCellWidth);
+            line += c + 1 < cols ? PadToWidth(cell, widths[c]) : cell;
         }
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);
-        out += line + QLatin1Char('\n');
+        line += QLatin1Char('\n');
+        put(line.toUtf8());
     }
-    return out;
+}
+
+QString GridToTable(const ResultGrid& grid) {
+    QByteArray out;
+    WriteGridTable(grid, [&out](const QByteArray& line) { out += line; });
+    return QString::fromUtf8(out);
 }
 
 namespace {
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
 // A plain decimal number ("12", "-48.00", a change "-4.3%"): written as it is, so that it stays
 // a number.
-bool isPlainNumber(const QString& v) {
-    static const QRegularExpression number(
-        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+(\\.[0-9]+)?%?")));
-    return number.match(v).hasMatch();
+bool isPlainNumber(QByteArrayView v) {
+    qsizetype i = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+        ++i;
+    const qsizetype digits = i;
+    while (i < v.size() && isDigit(v[i]))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < v.size() && v[i] == '.') {
+        const qsizetype fraction = ++i;
+        while (i < v.size() && isDigit(v[i]))
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    if (i < v.size() && v[i] == '%')
+        ++i;
+    return i == v.size();
 }
 } // namespace
 
-QString CsvField(const QString& v) {
-    QString q = v;
+namespace {
+// Appends bytes without the checks of a general insertion (rows are appended cell by cell).
+void put(QByteArray& out, const char* data, qsizetype size) {
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, static_cast<size_t>(size));
+}
+} // namespace
+
+void AppendCsvField(QByteArray& out, QByteArrayView v) {
     // A spreadsheet takes a cell that begins with one of these for a formula and runs it; the
     // texts come from outside (titles, names), so such a cell is marked as text.
-    if (!q.isEmpty() && QStringLiteral("=+-@\t\r").contains(q.front()) && !isPlainNumber(q))
-        q.prepend(QLatin1Char('\''));
-    if (!q.contains(QLatin1Char(',')) && !q.contains(QLatin1Char('"')) &&
-        !q.contains(QLatin1Char('\n')) && !q.contains(QLatin1Char('\r')))
-        return q;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    const char first = v.isEmpty() ? '\0' : v.front();
+    const bool formula = (first == '=' || first == '+' || first == '-' || first == '@' ||
+                          first == '\t' || first == '\r') &&
+                         !isPlainNumber(v);
+    bool quote = false;
+    for (char ch : v)
+        if (ch == ',' || ch == '"' || ch == '\n' || ch == '\r') {
+            quote = true;
+            break;
+        }
+    if (!quote && !formula) {
+        put(out, v.data(), v.size());
+        return;
+    }
+    if (quote)
+        out += '"';
+    if (formula)
+        out += '\'';
+    if (!quote) {
+        put(out, v.data(), v.size());
+        return;
+    }
+    for (char ch : v) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
+QString CsvField(const QString& v) {
+    QByteArray out;
+    AppendCsvField(out, v.toUtf8());
+    return QString::fromUtf8(out);
+}
+
+void AppendCsvRow(QByteArray& out, const QByteArrayView* cells, int count) {
+    for (int c = 0; c < count; ++c) {
+        if (c > 0)
+            put(out, ",", 1);
+        AppendCsvField(out, cells[c]);
+    }
+    put(out, "\r\n", 2);
+}
+
+QByteArray CsvStart() {
+    return QByteArray("\xEF\xBB\xBF");
+}
+
+void WriteGridCsv(const ResultGrid& grid, const std::function<void(const QByteArray&)>& put) {
+    put(CsvStart());
+    QByteArray line;
+    std::vector<QByteArray> texts(static_cast<size_t>(grid.colCount()));
+    std::vector<QByteArrayView> cells(texts.size());
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        for (int c = 0; c < grid.colCount(); ++c) {
+            texts[c] = grid.cell(c, r).toUtf8();
+            cells[c] = texts[c];
+        }
+        line.resize(0); // keeps its room
+        AppendCsvRow(line, cells.data(), grid.colCount());
+        put(line);
+    }
 }
 
 QByteArray GridToCsv(const ResultGrid& grid) {
-    QString out;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        for (int c = 0; c < grid.colCount(); ++c) {
-            if (c > 0)
-                out += QLatin1Char(',');
-            out += CsvField(grid.cell(c, r));
-        }
-        out += QLatin1String("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    QByteArray out;
+    WriteGridCsv(grid, [&out](const QByteArray& bytes) { out += bytes; });
+    return out;
 }

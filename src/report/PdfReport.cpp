@@ -390,7 +390,21 @@ int PdfRowsPerPage(int gridColumns) {
     return rowsIn(paintSize(gridColumns).height());
 }
 
+int PdfMaxRows(int gridColumns) {
+    return kPdfMaxPages * PdfRowsPerPage(gridColumns);
+}
+
+QString PdfTooLongMessage(int gridColumns) {
+    return QStringLiteral("结果超过 %1 行，打印出来要超过 %2 页，不宜做成 PDF（上限 %2 页）。"
+                          "请改用 CSV 或 Excel 工作簿（--format csv 或 --format xlsx）。")
+        .arg(PdfMaxRows(gridColumns))
+        .arg(kPdfMaxPages);
+}
+
 void WriteReportPdf(const ReportDocument& document, const QString& path) {
+    const int columns = document.grid->colCount();
+    if (document.grid->rowCount() - 1 > PdfMaxRows(columns))
+        throw EWorkbookError(PdfTooLongMessage(columns));
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw EWorkbookError(QStringLiteral("Cannot write the PDF %1: no graphics layer to set "
                                             "its text with")

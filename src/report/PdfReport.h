@@ -15,7 +15,17 @@ struct ReportDocument;
 constexpr double kPdfRowHeight = 18.0;
 int PdfRowsPerPage(int gridColumns);
 
+// A PDF is made for what someone would print: a result whose rows take more than this many
+// pages is refused (CSV and workbooks take any number of rows).
+constexpr int kPdfMaxPages = 2000;
+// The most data rows a PDF of a grid of that many columns is made for: more would take more
+// than kPdfMaxPages pages even if no cell wrapped.
+int PdfMaxRows(int gridColumns);
+// The refusal of a result of more rows than that, naming the limit and what to use instead.
+QString PdfTooLongMessage(int gridColumns);
+
 // Writes the document to path (replaced whole or not at all). Throws EWorkbookError, the
 // error of the files the reports are written to, when the file cannot be written or there is
-// no graphics layer.
+// no graphics layer, and with PdfTooLongMessage, before anything is painted, for a grid of more
+// rows than PdfMaxRows.
 void WriteReportPdf(const ReportDocument& document, const QString& path);

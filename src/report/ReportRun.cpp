@@ -58,6 +58,28 @@ private:
     std::vector<QByteArrayView> m_cells;
     QByteArray m_label;
 };
+
+// Passes the rows on, each after the check has seen how many have come.
+class CheckedSink : public RowSink {
+public:
+    CheckedSink(RowSink& sink, const ReportRun::RowCheck& check) : m_sink(sink), m_check(check) {}
+    void begin(const QStringList& fieldNames) override {
+        m_fields = static_cast<int>(fieldNames.size());
+        m_rows = 0;
+        m_sink.begin(fieldNames);
+    }
+    void row(const QByteArrayView* cells) override {
+        m_check(++m_rows, m_fields);
+        m_sink.row(cells);
+    }
+    void end() override { m_sink.end(); }
+
+private:
+    RowSink& m_sink;
+    const ReportRun::RowCheck& m_check;
+    int m_fields = 0;
+    int m_rows = 0;
+};
 } // namespace
 
 QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control) {
@@ -71,6 +93,18 @@ QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control
     LabellingSink sink(*result, job.labelled);
     session.execute(JoinStatementLines(job.labelled.lines), sink, control);
     return result;
+}
+
+void ExecuteJob(const ReportJob& job, DbSession& session, RowSink& sink, QueryControl* control) {
+    try {
+        session.execute(job.statement(), sink, control);
+        return;
+    } catch (const EUncarriedText&) { // found before anything was sent: no row reached the sink
+        if (job.labelled.lines.isEmpty() || !job.labelled.label)
+            throw;
+    }
+    LabellingSink labelling(sink, job.labelled);
+    session.execute(JoinStatementLines(job.labelled.lines), labelling, control);
 }
 
 std::vector<QueryPtr> OpenJobs(const std::vector<ReportJob>& jobs, DbSession& session,
@@ -147,11 +181,18 @@ void ReportRun::run(const ReportJob& job, QueryControl* control, DbSession* sess
         writeHeaders(job.headers);
     const QDateTime at = CurrentDateTime();
     QueryPtr result;
-    if (session) {
-        result = OpenJob(job, *session, control);
+    DbSession* on = session;
+    std::unique_ptr<DbSession> own;
+    if (!on) {
+        own = std::make_unique<DbSession>(GetConnectionString(SybaseKind()));
+        on = own.get();
+    }
+    if (m_rowCheck) {
+        result = std::make_unique<QueryResult>();
+        CheckedSink checked(*result, m_rowCheck);
+        ExecuteJob(job, *on, checked, control);
     } else {
-        DbSession own(GetConnectionString(SybaseKind()));
-        result = OpenJob(job, own, control);
+        result = OpenJob(job, *on, control);
     }
     if (control)
         control->throwIfCancelled();
@@ -440,28 +481,12 @@ void ReportRun::show(QueryResult& result) {
     }
     if (m_shape.rankNumbers)
         NumberRows(m_grid, 0, 1);
+    RowTotals totals(m_shape.totals);
+    for (int r = 1; r < m_grid.rowCount(); ++r)
+        totals.add(r, [this, r](int column) { return m_grid.cell(column, r); });
     QStringList errors; // shown once the grid and every total are up to date
-    for (int i = 0; i < totalCount(); ++i) {
-        const TotalSpec& t = m_shape.totals[static_cast<size_t>(i)];
-        switch (t.kind) {
-        case TotalKind::Count:
-            setTotal(i, QString::number(result.recordCount()));
-            break;
-        case TotalKind::Sum:
-            setTotal(i, SumColumn(m_grid, t.column));
-            break;
-        case TotalKind::Amount:
-            setTotal(i, AmountColumn(m_grid, t.column));
-            break;
-        case TotalKind::AmountOfNumbers: {
-            QList<int> skipped;
-            setTotal(i, AmountOfNumbersColumn(m_grid, t.column, &skipped));
-            if (!skipped.isEmpty())
-                errors.append(SkippedRowsMessage(m_grid, t.column, skipped));
-            break;
-        }
-        }
-    }
+    totals.finish([this](int index, const QString& text) { setTotal(index, text); },
+                  m_grid.rowTexts(0), &errors);
     if (m_shape.summary)
         setSummary(m_shape.summary(m_grid));
     if (m_shape.autoSize == AutoSizeRule::WithRecords)
@@ -496,55 +521,48 @@ int CellInteger(const QString& text) {
     return v;
 }
 
-QString SumColumn(const ResultGrid& grid, int column) {
-    qint64 sum = 0;
-    for (int r = 1; r < grid.rowCount(); ++r)
-        sum += CellInteger(grid.cell(column, r));
-    return QString::number(sum);
-}
-
 namespace {
-// A decimal as the access layer writes it (a point), or as the system writes it.
-double cellDecimal(const QString& text) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        throw EConvertError(QStringLiteral("“%1”不是有效的数值").arg(text));
-    return v;
+// The text of one total over a grid column.
+QString columnTotal(const ResultGrid& grid, int column, TotalKind kind, QList<int>* skippedRows) {
+    RowTotals totals({TotalSpec{QString(), QString(), kind, column}});
+    QList<int> skipped;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        totals.add(r, [&grid, r](int c) { return grid.cell(c, r); });
+    QString text;
+    totals.finish([&text](int, const QString& t) { text = t; }, QStringList(), nullptr);
+    if (skippedRows && kind == TotalKind::AmountOfNumbers)
+        for (int r = 1; r < grid.rowCount(); ++r)
+            if (!IsCellDecimal(grid.cell(column, r)))
+                skippedRows->append(r);
+    return text;
 }
 } // namespace
 
+QString SumColumn(const ResultGrid& grid, int column) {
+    return columnTotal(grid, column, TotalKind::Sum, nullptr);
+}
+
 QString AmountColumn(const ResultGrid& grid, int column) {
-    double sum = 0;
-    for (int r = 1; r < grid.rowCount(); ++r)
-        sum += cellDecimal(grid.cell(column, r));
-    return FormatAmount(sum);
+    return columnTotal(grid, column, TotalKind::Amount, nullptr);
 }
 
 QString AmountOfNumbersColumn(const ResultGrid& grid, int column, QList<int>* skippedRows) {
-    double sum = 0;
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        try {
-            sum += cellDecimal(grid.cell(column, r));
-        } catch (const EConvertError&) {
-            if (skippedRows)
-                skippedRows->append(r);
-        }
-    }
-    return FormatAmount(sum);
+    return columnTotal(grid, column, TotalKind::AmountOfNumbers, skippedRows);
 }
 
 QString SkippedRowsMessage(const ResultGrid& grid, int column, const QList<int>& rows) {
-    const int shown = 10;
-    QString text = QStringLiteral("以下 %1 行的“%2”不是数字，未计入合计：")
-                       .arg(rows.size())
-                       .arg(grid.cell(column, 0));
-    for (int i = 0; i < rows.size() && i < shown; ++i)
-        text += QStringLiteral("\n第 %1 行（%2）").arg(rows[i]).arg(grid.cell(0, rows[i]));
-    if (rows.size() > shown)
+    QList<QPair<int, QString>> first;
+    for (int i = 0; i < rows.size() && i < kSkippedRowsNamed; ++i)
+        first.append({rows[i], grid.cell(0, rows[i])});
+    return SkippedRowsMessage(grid.cell(column, 0), static_cast<int>(rows.size()), first);
+}
+
+QString SkippedRowsMessage(const QString& header, int count,
+                           const QList<QPair<int, QString>>& first) {
+    QString text = QStringLiteral("以下 %1 行的“%2”不是数字，未计入合计：").arg(count).arg(header);
+    for (const auto& [row, key] : first)
+        text += QStringLiteral("\n第 %1 行（%2）").arg(row).arg(key);
+    if (count > first.size())
         text += QStringLiteral("\n……");
     return text;
 }

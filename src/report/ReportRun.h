@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -119,6 +120,52 @@ struct ReportJob {
 // Opens a job's statement on the session: the statement as it stands wherever the server can
 // carry its text, else its labelled form (the same grid). Throws as DbSession::query does.
 QueryPtr OpenJob(const ReportJob& job, DbSession& session, QueryControl* control = nullptr);
+// The same with the rows delivered into a sink as they come.
+void ExecuteJob(const ReportJob& job, DbSession& session, RowSink& sink,
+                QueryControl* control = nullptr);
+
+// ---- the rows of a run as they pass --------------------------------------------------------
+
+// The totals of a shape, computed row by row over the grid's data rows (a count, the sum of a
+// column's integers, the sum of its amounts). The same rules whether the rows go into a grid or
+// straight into an output: a cell that is not a number stops its total (the error is thrown by
+// finish(), after the totals before it are written), or, for AmountOfNumbers, is left out and
+// named (the first ten of them, by row number and the text of the row's first cell).
+class RowTotals {
+public:
+    explicit RowTotals(const std::vector<TotalSpec>& specs);
+    // Grid row `row` (from 1); cell(column) is the text of one of its grid columns.
+    void add(int row, const std::function<QString(int column)>& cell);
+    int rows() const { return m_rows; }
+    // The texts of the totals in order, each given to set(index, text); the error of a total
+    // that failed is thrown once the totals before it are given. The names of the rows left
+    // out of an AmountOfNumbers total go to *skipped (one message per total), when given.
+    void finish(const std::function<void(int index, const QString& text)>& set,
+                const QStringList& headers, QStringList* skipped) const;
+
+private:
+    struct Total {
+        TotalSpec spec;
+        qint64 sum = 0;
+        double amount = 0;
+        QString error; // the cell that stopped it
+        int skipped = 0;
+        QList<QPair<int, QString>> firstSkipped; // grid row, text of its first cell
+    };
+    std::vector<Total> m_totals;
+    int m_rows = 0;
+};
+
+// Where the rows of a run go when a command writes them as they come instead of holding them:
+// row 0 (the headers, as the grid holds them) before the first data row, then each data row with
+// its rank number, one cell per grid column as UTF-8. A run without records gives row 0 and the
+// one empty row its grid shows.
+class GridRowWriter {
+public:
+    virtual ~GridRowWriter() = default;
+    virtual void header(const QStringList& cells) = 0;
+    virtual void row(const QByteArrayView* cells, int count) = 0;
+};
 // Every statement of the jobs on the session, one after the other (each job's first through
 // OpenJob): their results in that order. statement (may be null) is set to the number of the
 // statement being opened, from 1. A stop ends the run with EQueryCancelled.
@@ -171,6 +218,20 @@ public:
     // new ones). The control (may be null) lets another thread cancel the statement:
     // EQueryCancelled, and nothing but the headers changed.
     void run(const ReportJob& job, QueryControl* control = nullptr, DbSession* session = nullptr);
+    // Called by run() with the rows of the result so far and its fields, as each row comes: it
+    // throws to end a run whose result is not wanted after all (too long for its output).
+    using RowCheck = std::function<void(int rows, int fields)>;
+    void setRowCheck(RowCheck check) { m_rowCheck = std::move(check); }
+    // Whether a run of the job can give its rows as they come (stream()): the rows are not
+    // needed again after they pass (one statement whose result is shown as it is, no summary
+    // computed from the whole grid).
+    bool canStream(const ReportJob& job) const;
+    // The same course with the rows handed to a writer as they come from the backend instead of
+    // into the grid: the rank numbers and the totals computed as they pass, the totals set
+    // after the last row. The grid keeps only its header row (and the empty row of a result
+    // without records). Errors and stops as run().
+    void stream(const ReportJob& job, GridRowWriter& writer, QueryControl* control = nullptr,
+                DbSession* session = nullptr);
     // The same course for a job compared with the same report over an earlier period (earlier,
     // made by the same report for the period ComparedRange gives): every statement of both on
     // one connection (the session's when one is given), the two results joined by key
@@ -233,6 +294,9 @@ private:
     void setTotal(int index, const QString& text);
     void setSummary(const QStringList& lines);
     void applyPendingHeaders();
+    class StreamSink;
+    // The grid's columns for rows of that many fields, the headers that were waiting for them.
+    void shapeColumns(int fields);
     void setShown(const ReportJob& job, const QDateTime& at);
     QDateTime shownMoment() const;
     // The course after the open for the results of a run of one or two jobs (a comparison).
@@ -249,6 +313,7 @@ private:
     void restoreOnStop(const ReportJob& job, const HeadersBefore& before);
 
     ReportShape m_shape;
+    RowCheck m_rowCheck;
     ResultGrid m_grid;
     QStringList m_totals;
     QStringList m_summary;
@@ -273,6 +338,12 @@ private:
 QString EmptyTotalText(TotalKind kind);
 // The integer of a cell; EConvertError for text that is not a 32-bit integer.
 int CellInteger(const QString& text);
+// The number of a decimal cell as the access layer writes it (a point) or as the system writes
+// it; EConvertError for anything else. IsCellDecimal: whether it is one.
+double CellDecimal(const QString& text);
+bool IsCellDecimal(const QString& text);
+// The rows left out of a total that a message names.
+constexpr int kSkippedRowsNamed = 10;
 // Sum of the integers of a column over rows 1 to row count − 1, in decimal. Each cell is a
 // 32-bit integer; the sum is kept in 64 bits so that it never wraps.
 QString SumColumn(const ResultGrid& grid, int column);
@@ -284,6 +355,9 @@ QString AmountOfNumbersColumn(const ResultGrid& grid, int column, QList<int>* sk
 // The message naming the rows left out of an AmountOfNumbers total: each by its row number
 // and the text of its first cell (the key of the row), at most ten of them.
 QString SkippedRowsMessage(const ResultGrid& grid, int column, const QList<int>& rows);
+// The same from the column's header, the number of rows left out and the first of them.
+QString SkippedRowsMessage(const QString& header, int count,
+                           const QList<QPair<int, QString>>& first);
 // "###,#0.00" with the system's separators: at least one integer digit, thousands grouped,
 // two decimals, a minus sign in front of a negative value.
 QString FormatAmount(double value);

@@ -11,6 +11,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& path) {
     if (grids.isEmpty())
@@ -65,19 +69,15 @@ struct Formats {
     lxw_format* caption = nullptr;
 };
 
-// Column width in characters: the widest text of the first rows, within sensible bounds.
-double columnWidth(const ResultGrid& grid, int col, int extra) {
-    constexpr int kSampleRows = 2000;
-    int widest = extra;
-    const int rows = std::min(grid.rowCount(), kSampleRows);
-    for (int r = 0; r < rows; ++r) {
-        const QString& t = grid.cell(col, r);
-        int w = 0;
-        for (QChar ch : t)
-            w += ch.unicode() >= 0x2E80 ? 2 : 1;
-        widest = std::max(widest, w);
-    }
-    return std::clamp(widest + 2, 6, 60);
+// Rows whose texts make a column's width: the first ones.
+constexpr int kWidthSampleRows = 2000;
+
+// The width of a text in characters, wide characters counting two.
+int textWidth(const QString& t) {
+    int w = 0;
+    for (QChar ch : t)
+        w += ch.unicode() >= 0x2E80 ? 2 : 1;
+    return w;
 }
 
 // Whether a total's text is an amount (two decimals) rather than a count.
@@ -96,43 +96,86 @@ QString absoluteRange(int firstRow, int lastRow, int col) {
     return abs(SheetCellName(firstRow, col)) + QLatin1Char(':') + abs(SheetCellName(lastRow, col));
 }
 
-class SheetWriter {
+} // namespace
+
+// One report sheet, written row after row: the titles, the grid's rows as they come (with the
+// chart's table beside them where the grid's extent is known in advance), then the totals, the
+// notes, the column widths (from the first rows' texts) and the chart.
+class ReportSheetWriter {
 public:
-    SheetWriter(lxw_workbook* wb, lxw_worksheet* ws, const Formats& f, const ReportDocument& doc,
-                const QString& sheetName, bool titles)
-        : m_wb(wb), m_ws(ws), m_f(f), m_doc(doc), m_grid(*doc.grid), m_name(sheetName),
+    // gridRows: the grid's rows when known before they are written (a stored grid), else -1.
+    ReportSheetWriter(lxw_workbook* wb, lxw_worksheet* ws, const Formats& f,
+                      const ReportDocument& doc, const QString& sheetName, bool titles,
+                      int gridCols, int gridRows)
+        : m_wb(wb), m_ws(ws), m_f(f), m_doc(doc), m_cols(gridCols), m_name(sheetName),
           m_sheet(sheetName.toUtf8()), m_out(ws, sheetName) {
         m_top = titles ? 3 : 0;
-        m_gridEnd = m_top + m_grid.rowCount(); // one past the grid's last row
-        m_totalsRow = m_gridEnd + 1;
         const ChartData& c = doc.chart;
-        m_table = !c.isEmpty() && c.source != ChartSource::GridRows;
-        m_tableCol = m_grid.colCount() + 1;
+        m_table = gridRows >= 0 && !c.isEmpty() && c.source != ChartSource::GridRows;
+        m_gridEnd = m_top + std::max(gridRows, 0);
+        m_tableCol = m_cols + 1;
         m_tableEnd = m_table ? m_top + 1 + c.count() : m_top;
         m_tableCols = c.hasSecond() ? 3 : 2;
+        m_widest.assign(static_cast<size_t>(m_cols), 0);
+        if (m_cols > 0)
+            m_widest[0] = captionWidth();
+        for (int r = 0; titles && r < m_top; ++r) {
+            if (r == 0)
+                text(r, 0, m_doc.title, m_f.title);
+            if (r == 1 && !m_doc.period.isEmpty())
+                text(r, 0, PeriodCaption(m_doc.period), m_f.caption);
+        }
     }
 
-    void write(bool titles) {
-        for (int c = 0; c < m_grid.colCount(); ++c)
+    // Grid row gridRow (0: the headers), its cells given by column.
+    void gridRow(int gridRow, const std::function<QString(int column)>& cell) {
+        const int r = checkRow(gridRow);
+        for (int c = 0; c < m_cols; ++c) {
+            const QString t = cell(c);
+            sample(gridRow, c, t);
+            gridCell(gridRow, r, c, t);
+        }
+        if (m_table && r < m_tableEnd)
+            tableRow(r - m_top, r);
+        m_rows = gridRow + 1;
+    }
+
+    // A data row from its UTF-8 cells, as they come: text columns go to the sheet as they are.
+    void gridRowUtf8(int gridRow, const QByteArrayView* cells, int count) {
+        const int r = checkRow(gridRow);
+        for (int c = 0; c < m_cols; ++c) {
+            const QByteArrayView bytes = c < count ? cells[c] : QByteArrayView();
+            if (gridRow < kWidthSampleRows || m_doc.kind(c) != ColumnKind::Text) {
+                const QString t = QString::fromUtf8(bytes);
+                sample(gridRow, c, t);
+                gridCell(gridRow, r, c, t);
+            } else {
+                m_out.textUtf8(r, c, bytes, m_f.text);
+            }
+        }
+        m_rows = gridRow + 1;
+    }
+
+    // After the grid's last row; the totals and notes of the document given (those of a run
+    // whose rows came as they were written are known only now).
+    void finish(const ReportDocument& doc) {
+        m_doc.totals = doc.totals;
+        m_doc.notes = doc.notes;
+        m_gridEnd = m_top + m_rows;
+        m_totalsRow = m_gridEnd + 1;
+        for (int c = 0; c < m_cols; ++c)
             worksheet_set_column(m_ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                 columnWidth(m_grid, c, c == 0 ? captionWidth() : 0), nullptr);
+                                 std::clamp(m_widest[static_cast<size_t>(c)] + 2, 6, 60), nullptr);
         if (m_table)
             worksheet_set_column(m_ws, static_cast<lxw_col_t>(m_tableCol),
                                  static_cast<lxw_col_t>(m_tableCol + m_tableCols - 1), 12, nullptr);
         worksheet_freeze_panes(m_ws, static_cast<lxw_row_t>(m_top + 1), 0);
-
         const int lastRow = std::max({m_gridEnd, m_tableEnd,
                                       m_totalsRow + static_cast<int>(m_doc.totals.size()) +
                                           static_cast<int>(m_doc.notes.size())});
         // Rows go to the file in order: each row gets all of its cells at once.
-        for (int r = 0; r < lastRow; ++r) {
-            if (titles && r == 0)
-                text(r, 0, m_doc.title, m_f.title);
-            if (titles && r == 1 && !m_doc.period.isEmpty())
-                text(r, 0, PeriodCaption(m_doc.period), m_f.caption);
-            if (r >= m_top && r < m_gridEnd)
-                gridRow(r - m_top, r);
-            if (m_table && r >= m_top && r < m_tableEnd)
+        for (int r = m_gridEnd; r < lastRow; ++r) {
+            if (m_table && r < m_tableEnd)
                 tableRow(r - m_top, r);
             const int t = r - m_totalsRow;
             if (t >= 0 && t < m_doc.totals.size())
@@ -146,6 +189,24 @@ public:
     }
 
 private:
+    // The sheet row of a grid row, checked against what a sheet holds.
+    int checkRow(int gridRow) const {
+        const int r = m_top + gridRow;
+        const int after = 2 + static_cast<int>(m_doc.totals.size() + m_doc.notes.size());
+        if (r + after >= kWorkbookMaxRows)
+            throw EWorkbookError(QStringLiteral("报表“%1”超过 %2 行，一张工作表最多只能容纳 %2 行")
+                                     .arg(m_doc.title.isEmpty() ? m_name : m_doc.title)
+                                     .arg(kWorkbookMaxRows));
+        return r;
+    }
+
+    // The first rows' texts make the columns' widths.
+    void sample(int gridRow, int c, const QString& t) {
+        if (gridRow < kWidthSampleRows)
+            m_widest[static_cast<size_t>(c)] =
+                std::max(m_widest[static_cast<size_t>(c)], textWidth(t));
+    }
+
     int captionWidth() const {
         int w = 0;
         for (const ReportTotal& t : m_doc.totals)
@@ -157,37 +218,33 @@ private:
 
     void number(int r, int c, double v, lxw_format* format) { m_out.number(r, c, v, format); }
 
-    void gridRow(int gridRow, int r) {
-        for (int c = 0; c < m_grid.colCount(); ++c) {
-            const QString& t = m_grid.cell(c, gridRow);
-            if (gridRow == 0) {
-                text(r, c, t, m_f.header);
-                continue;
-            }
-            const ColumnKind kind = m_doc.kind(c);
-            double v = 0;
-            if ((kind == ColumnKind::Total || kind == ColumnKind::Percent) && PercentValue(t, &v)) {
-                number(r, c, v, m_f.percent);
-                continue;
-            }
-            if (kind == ColumnKind::Total && !t.isEmpty()) {
-                if (TotalValue(t, &v)) {
-                    number(r, c, v, isAmountText(t) ? m_f.amount : m_f.integer);
-                    continue;
-                }
-            } else if (kind != ColumnKind::Text && kind != ColumnKind::Percent && !t.isEmpty()) {
-                bool ok = false;
-                const QStringView text = QStringView(t).trimmed();
-                const double v = kind == ColumnKind::Integer
-                                     ? static_cast<double>(text.toLongLong(&ok))
-                                     : text.toDouble(&ok);
-                if (ok) {
-                    number(r, c, v, kind == ColumnKind::Amount ? m_f.amount : m_f.integer);
-                    continue;
-                }
-            }
-            text(r, c, t, m_f.text);
+    void gridCell(int gridRow, int r, int c, const QString& t) {
+        if (gridRow == 0) {
+            text(r, c, t, m_f.header);
+            return;
         }
+        const ColumnKind kind = m_doc.kind(c);
+        double v = 0;
+        if ((kind == ColumnKind::Total || kind == ColumnKind::Percent) && PercentValue(t, &v)) {
+            number(r, c, v, m_f.percent);
+            return;
+        }
+        if (kind == ColumnKind::Total && !t.isEmpty()) {
+            if (TotalValue(t, &v)) {
+                number(r, c, v, isAmountText(t) ? m_f.amount : m_f.integer);
+                return;
+            }
+        } else if (kind != ColumnKind::Text && kind != ColumnKind::Percent && !t.isEmpty()) {
+            bool ok = false;
+            const QStringView text = QStringView(t).trimmed();
+            const double v = kind == ColumnKind::Integer ? static_cast<double>(text.toLongLong(&ok))
+                                                         : text.toDouble(&ok);
+            if (ok) {
+                number(r, c, v, kind == ColumnKind::Amount ? m_f.amount : m_f.integer);
+                return;
+            }
+        }
+        text(r, c, t, m_f.text);
     }
 
     // The chart's table: a header, then per category its label and a formula over the grid.
@@ -292,7 +349,7 @@ private:
         options.y_scale = c.shape == ChartShape::Bars
                               ? std::clamp(c.count() * (c.hasSecond() ? 2 : 1) / 10.0, 1.0, 3.0)
                               : 1.2;
-        const int col = (m_table ? m_tableCol + m_tableCols + 1 : m_grid.colCount() + 1);
+        const int col = (m_table ? m_tableCol + m_tableCols + 1 : m_cols + 1);
         const lxw_error err = worksheet_insert_chart_opt(
             m_ws, static_cast<lxw_row_t>(m_top), static_cast<lxw_col_t>(col), chart, &options);
         if (err != LXW_NO_ERROR)
@@ -315,11 +372,13 @@ private:
     lxw_workbook* m_wb;
     lxw_worksheet* m_ws;
     const Formats& m_f;
-    const ReportDocument& m_doc;
-    const ResultGrid& m_grid;
+    ReportDocument m_doc;
+    int m_cols;
     QString m_name;
     QByteArray m_sheet;
     SheetOutput m_out;
+    std::vector<int> m_widest; // per column, over the first rows
+    int m_rows = 0;            // grid rows written
     int m_top = 0;
     int m_gridEnd = 0;
     int m_totalsRow = 0;
@@ -329,7 +388,113 @@ private:
     int m_tableCols = 2; // the chart table's columns: category, value(s)
 };
 
-} // namespace
+// ---- the workbook, sheet by sheet -----------------------------------------------------------
+
+// The rows of a streamed sheet into its ReportSheetWriter, made when the headers give the columns.
+class ReportWorkbook::Stream : public GridRowWriter {
+public:
+    Stream(ReportWorkbook& wb, int sheet, std::function<ReportDocument()> document)
+        : m_wb(wb), m_sheet(sheet), m_document(std::move(document)) {}
+
+    void header(const QStringList& cells) override {
+        m_writer = m_wb.sheetWriter(m_sheet, m_document(), static_cast<int>(cells.size()), -1);
+        m_writer->gridRow(0, [&cells](int c) { return cells.value(c); });
+        m_rows = 1;
+    }
+
+    void row(const QByteArrayView* cells, int count) override {
+        m_writer->gridRowUtf8(m_rows++, cells, count);
+    }
+
+    void finish(const ReportDocument& doc) {
+        if (!m_writer)
+            throw EWorkbookError(QStringLiteral("报表“%1”没有表头").arg(doc.title));
+        m_writer->finish(doc);
+    }
+
+private:
+    ReportWorkbook& m_wb;
+    int m_sheet;
+    std::function<ReportDocument()> m_document;
+    std::unique_ptr<ReportSheetWriter> m_writer;
+    int m_rows = 0;
+};
+
+struct ReportWorkbook::Parts {
+    explicit Parts(const QString& path) : wb(path) {}
+    StagedWorkbook wb;
+    Formats f;
+    std::vector<std::pair<QString, lxw_worksheet*>> sheets;
+    std::unique_ptr<Stream> stream;
+};
+
+ReportWorkbook::ReportWorkbook(const QString& path, bool titles)
+    : m_parts(std::make_unique<Parts>(path)), m_titles(titles) {
+    Formats& f = m_parts->f;
+    lxw_workbook* wb = m_parts->wb.get();
+    f.text = workbook_add_format(wb);
+    format_set_num_format_index(f.text, 49);
+    f.header = workbook_add_format(wb);
+    format_set_num_format_index(f.header, 49);
+    format_set_bold(f.header);
+    f.integer = workbook_add_format(wb);
+    format_set_num_format_index(f.integer, 1); // "0"
+    f.amount = workbook_add_format(wb);
+    format_set_num_format_index(f.amount, 4); // "#,##0.00"
+    f.percent = workbook_add_format(wb);
+    format_set_num_format(f.percent, "0.0%");
+    f.title = workbook_add_format(wb);
+    format_set_bold(f.title);
+    format_set_font_size(f.title, 14);
+    f.caption = workbook_add_format(wb);
+    format_set_bold(f.caption);
+}
+
+ReportWorkbook::~ReportWorkbook() = default;
+
+int ReportWorkbook::addSheet(const QString& name) {
+    for (const auto& [other, ws] : m_parts->sheets)
+        if (other.toCaseFolded() == name.toCaseFolded())
+            throw EWorkbookError(QStringLiteral("两个报表的工作表名称相同：%1").arg(name));
+    m_parts->sheets.emplace_back(name, m_parts->wb.addSheet(name));
+    return static_cast<int>(m_parts->sheets.size()) - 1;
+}
+
+std::unique_ptr<ReportSheetWriter> ReportWorkbook::sheetWriter(int sheet, const ReportDocument& doc,
+                                                               int cols, int rows) {
+    const auto& [name, ws] = m_parts->sheets.at(static_cast<size_t>(sheet));
+    if (cols + 5 > kWorkbookMaxCols)
+        throw EWorkbookError(QStringLiteral("报表“%1”有 %2 列，一张工作表最多只能容纳 %3 列")
+                                 .arg(doc.title.isEmpty() ? name : doc.title)
+                                 .arg(cols)
+                                 .arg(kWorkbookMaxCols));
+    return std::make_unique<ReportSheetWriter>(m_parts->wb.get(), ws, m_parts->f, doc, name,
+                                               m_titles, cols, rows);
+}
+
+void ReportWorkbook::write(int sheet, const ReportDocument& doc) {
+    const ResultGrid& grid = *doc.grid;
+    std::unique_ptr<ReportSheetWriter> writer =
+        sheetWriter(sheet, doc, grid.colCount(), grid.rowCount());
+    for (int r = 0; r < grid.rowCount(); ++r)
+        writer->gridRow(r, [&grid, r](int c) { return grid.cell(c, r); });
+    writer->finish(doc);
+}
+
+GridRowWriter& ReportWorkbook::stream(int sheet, std::function<ReportDocument()> document) {
+    m_parts->stream = std::make_unique<Stream>(*this, sheet, std::move(document));
+    return *m_parts->stream;
+}
+
+void ReportWorkbook::endStream(const ReportDocument& doc) {
+    if (m_parts->stream)
+        m_parts->stream->finish(doc);
+    m_parts->stream.reset();
+}
+
+void ReportWorkbook::finish() {
+    m_parts->wb.finish();
+}
 
 void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& path, bool titles) {
     if (documents.isEmpty())
@@ -352,31 +517,8 @@ void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& 
                     .arg(kWorkbookMaxRows)
                     .arg(kWorkbookMaxCols));
     }
-    StagedWorkbook wb(path);
-
-    Formats f;
-    f.text = workbook_add_format(wb.get());
-    format_set_num_format_index(f.text, 49);
-    f.header = workbook_add_format(wb.get());
-    format_set_num_format_index(f.header, 49);
-    format_set_bold(f.header);
-    f.integer = workbook_add_format(wb.get());
-    format_set_num_format_index(f.integer, 1); // "0"
-    f.amount = workbook_add_format(wb.get());
-    format_set_num_format_index(f.amount, 4); // "#,##0.00"
-    f.percent = workbook_add_format(wb.get());
-    format_set_num_format(f.percent, "0.0%");
-    f.title = workbook_add_format(wb.get());
-    format_set_bold(f.title);
-    format_set_font_size(f.title, 14);
-    f.caption = workbook_add_format(wb.get());
-    format_set_bold(f.caption);
-
-    for (const ReportDocument& d : documents) {
-        const QString name = d.sheetName.isEmpty() ? d.grid->name() : d.sheetName;
-        lxw_worksheet* ws = wb.addSheet(name);
-        SheetWriter(wb.get(), ws, f, d, name, titles).write(titles);
-    }
-
+    ReportWorkbook wb(path, titles);
+    for (const ReportDocument& d : documents)
+        wb.write(wb.addSheet(d.sheetName.isEmpty() ? d.grid->name() : d.sheetName), d);
     wb.finish();
 }

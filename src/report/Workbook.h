@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class GridRowWriter;
 class ResultGrid;
 struct ReportDocument;
 
@@ -32,3 +36,36 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
 // Throws EWorkbookError as WriteGridsToWorkbook does.
 void WriteReportWorkbook(const QList<ReportDocument>& documents, const QString& path,
                          bool titles = false);
+
+class ReportSheetWriter;
+
+// A report workbook written sheet after sheet, as WriteReportWorkbook writes it: a sheet's place
+// is taken when it is added (a contents sheet can come first and be written last), its rows
+// either from a whole document (write) or as they come (stream, then endStream with the
+// document's totals): then nothing of the rows is held, the column widths coming from the first
+// rows. A streamed sheet has no chart. The file appears at finish(), whole; a workbook given up
+// before leaves nothing. Throws EWorkbookError as WriteReportWorkbook does; a streamed sheet
+// whose rows pass what a sheet holds fails when they do.
+class ReportWorkbook {
+public:
+    ReportWorkbook(const QString& path, bool titles);
+    ~ReportWorkbook();
+    ReportWorkbook(const ReportWorkbook&) = delete;
+    ReportWorkbook& operator=(const ReportWorkbook&) = delete;
+
+    int addSheet(const QString& name);
+    void write(int sheet, const ReportDocument& document);
+    // document() gives the title, period, column kinds and the captions of the totals when the
+    // headers come.
+    GridRowWriter& stream(int sheet, std::function<ReportDocument()> document);
+    void endStream(const ReportDocument& document);
+    void finish();
+
+private:
+    class Stream;
+    struct Parts;
+    std::unique_ptr<ReportSheetWriter> sheetWriter(int sheet, const ReportDocument& doc, int cols,
+                                                   int rows);
+    std::unique_ptr<Parts> m_parts;
+    bool m_titles;
+};

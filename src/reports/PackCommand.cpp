@@ -6,6 +6,7 @@
 #include "db/ADOHelper.h"
 #include "db/DbCommands.h"
 #include "db/DbSession.h"
+#include "report/CliOutput.h"
 #include "report/ReportDocument.h"
 #include "report/ReportRun.h"
 #include "report/ResultGrid.h"
@@ -139,9 +140,11 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
     const QDate& to = period.to;
     const std::vector<PackSheet>& sheets = PackSheets();
     const int count = static_cast<int>(sheets.size());
-    std::vector<std::unique_ptr<ReportRun>> runs;
-    QList<ReportDocument> documents;
-    documents.append(ReportDocument()); // the contents, made last
+    // Each sheet is written as its report runs, its rows as they come where the sheet has no
+    // chart; only the contents wait for the end, on the first sheet.
+    ReportWorkbook workbook(path, true);
+    const int contentsSheet = workbook.addSheet(QStringLiteral("目录"));
+    QList<ReportDocument> documents; // the contents' lines: no grids kept
     QElapsedTimer timer;
     qint64 ms = 0;
     // Every sheet's statement on one connection, logged out when the pack is done or fails.
@@ -155,22 +158,35 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
             progress(i, count, s.sheetName, ms);
         timer.start();
         const ReportOptions options = PackSheetOptions(s, *entry, period);
-        auto run = std::make_unique<ReportRun>(entry->shape());
-        run->prepare();
-        RunReportEntry(*run, *entry, options, options.compareWith(), control, &session);
-        ReportDocument doc = DocumentOfRun(*run, entry->title);
-        doc.sheetName = s.sheetName;
-        documents.append(doc);
-        runs.push_back(std::move(run));
+        const CompareWith with = options.compareWith();
+        const ReportJob job = entry->job(options);
+        ReportRun run(entry->shape());
+        run.prepare();
+        auto document = [&run, entry, &s] {
+            ReportDocument doc = DocumentOfRun(run, entry->title);
+            doc.sheetName = s.sheetName;
+            return doc;
+        };
+        const int sheet = workbook.addSheet(s.sheetName);
+        if (with == CompareWith::None && StreamsReportOutput(run, job, OutputFormat::Xlsx)) {
+            run.stream(job, workbook.stream(sheet, document), control, &session);
+            workbook.endStream(document());
+        } else {
+            RunReportEntry(run, *entry, options, with, control, &session);
+            workbook.write(sheet, document());
+        }
+        ReportDocument line = document();
+        line.grid = nullptr;
+        documents.append(line);
         ms = timer.elapsed();
     }
 
     // "目录": one line per sheet with its report, period and totals, each total's caption and
     // number in cells of their own, so that the numbers can be summed.
-    const int sheetCount = static_cast<int>(documents.size()) - 1;
+    const int sheetCount = static_cast<int>(documents.size());
     int totalCount = 1;
-    for (int i = 1; i <= sheetCount; ++i)
-        totalCount = std::max(totalCount, static_cast<int>(documents[i].totals.size()));
+    for (const ReportDocument& d : documents)
+        totalCount = std::max(totalCount, static_cast<int>(d.totals.size()));
     QStringList headers = {QStringLiteral("序号"), QStringLiteral("工作表"), QStringLiteral("报表"),
                            QStringLiteral("统计期间")};
     std::vector<ColumnKind> kinds = {ColumnKind::Integer, ColumnKind::Text, ColumnKind::Text,
@@ -183,13 +199,13 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
     contents.setName(QStringLiteral("目录"));
     contents.setRowCells(0, 0, headers.constData(), static_cast<int>(headers.size()));
     for (int i = 0; i < sheetCount; ++i) {
-        const ReportDocument& d = documents[i + 1];
+        const ReportDocument& d = documents[i];
         QStringList row = {QString::number(i + 1), d.sheetName, d.title, d.period};
         for (const ReportTotal& t : d.totals)
             row << t.caption << t.text;
         contents.setRowCells(i + 1, 0, row.constData(), static_cast<int>(row.size()));
     }
-    ReportDocument& first = documents.first();
+    ReportDocument first;
     first.grid = &contents;
     first.sheetName = contents.name();
     first.title = QStringLiteral("统计报表包");
@@ -205,7 +221,8 @@ void WriteStatisticsPack(const PackPeriod& period, const QString& path,
     session.close();
     if (progress)
         progress(count, count, QStringLiteral("目录"), ms);
-    WriteReportWorkbook(documents, path, true);
+    workbook.write(contentsSheet, first);
+    workbook.finish();
 }
 
 int CmdPack(const QStringList& args) {

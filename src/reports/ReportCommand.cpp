@@ -3,9 +3,11 @@
 #include "reports/ReportCommand.h"
 
 #include "core/Cli.h"
+#include "core/Errors.h"
 #include "db/DbCommands.h"
 #include "report/CliOutput.h"
 #include "report/GridOutput.h"
+#include "report/PdfReport.h"
 #include "report/ReportDocument.h"
 #include "report/ReportRun.h"
 #include "reports/ReportCatalogue.h"
@@ -77,6 +79,12 @@ int CmdReport(const QStringList& args) {
     AddConfigOption(cmd);
     AddGridOutputOptions(cmd, true);
     cmd.addFlag(QStringLiteral("sql"), QStringLiteral("print the statement instead of running it"));
+    cmd.addNote(
+        QStringLiteral(
+            "csv, and xlsx of a report without a chart, are written as the rows come, in little\n"
+            "memory whatever their number; a failure on the way leaves no file at --output. A PDF\n"
+            "of more than %1 pages is refused: use csv or xlsx for such a result.")
+            .arg(kPdfMaxPages));
     const int parsed = cmd.parse(args.mid(1));
     if (parsed >= 0)
         return parsed;
@@ -113,9 +121,23 @@ int CmdReport(const QStringList& args) {
 
     ReportRun run(entry->shape());
     run.prepare();
+    // Ctrl-C cancels the running statement: the program ends with "查询已停止".
+    QueryControl control;
+    if (with == CompareWith::None && StreamsReportOutput(run, job, output.format)) {
+        // The rows go to the output as they come; a stop or failure leaves no file.
+        InterruptWatch interrupt([&control] { control.cancel(); });
+        return StreamReportResult(
+            run, entry->title, output,
+            [&run, &job, &control](GridRowWriter& writer) { run.stream(job, writer, &control); },
+            [](const ReportDocument& doc) { return totalsText(doc); });
+    }
+    if (output.format == OutputFormat::Pdf) // refused as soon as the rows pass the page limit
+        run.setRowCheck([&run](int rows, int fields) {
+            const int columns = run.shape().firstColumn + fields;
+            if (rows > PdfMaxRows(columns))
+                throw EWorkbookError(PdfTooLongMessage(columns));
+        });
     {
-        // Ctrl-C cancels the running statement: the program ends with "查询已停止".
-        QueryControl control;
         InterruptWatch interrupt([&control] { control.cancel(); });
         RunReportEntry(run, *entry, options, with, &control);
     }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 
 QString SheetCellName(int row, int col) {
     QString letters;
@@ -103,6 +104,19 @@ void SheetOutput::text(int row, int col, const QString& text, lxw_format* format
     CheckCellWrite(text.isEmpty() ? worksheet_write_blank(m_ws, r, c, format)
                                   : worksheet_write_string(
                                         m_ws, r, c, m_utf8.convert(ProtectEscapes(text)), format),
+                   row, col, m_name);
+}
+
+void SheetOutput::textUtf8(int row, int col, QByteArrayView utf8, lxw_format* format) {
+    if (utf8.isEmpty() || utf8.contains(QByteArrayView("_x"))) {
+        text(row, col, QString::fromUtf8(utf8), format);
+        return;
+    }
+    m_bytes.resize(utf8.size() + 1); // keeps its room: no allocation per cell
+    std::memcpy(m_bytes.data(), utf8.data(), static_cast<size_t>(utf8.size()));
+    m_bytes[utf8.size()] = '\0';
+    CheckCellWrite(worksheet_write_string(m_ws, static_cast<lxw_row_t>(row),
+                                          static_cast<lxw_col_t>(col), m_bytes.constData(), format),
                    row, col, m_name);
 }
 

@@ -7,6 +7,7 @@
 #include "workbook/SheetLimits.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringEncoder>
 
@@ -75,10 +76,13 @@ public:
 
     // A text cell; an empty text gives a blank cell that still carries the format.
     void text(int row, int col, const QString& text, lxw_format* format);
+    // The same from the text's UTF-8 bytes, without a conversion where none is needed.
+    void textUtf8(int row, int col, QByteArrayView text, lxw_format* format);
     void number(int row, int col, double value, lxw_format* format);
 
 private:
     lxw_worksheet* m_ws;
     QString m_name;
     Utf8Buffer m_utf8;
+    QByteArray m_bytes; // textUtf8's text with its NUL
 };

@@ -71,6 +71,22 @@ inline QJsonObject LoanHistoryStream(const QString& sql, int rows) {
     return a;
 }
 
+// The loan history answered with `rows` rows (the stream's block repeated), broken as kind says
+// (a "break" of the script; none when empty) after `after` of them.
+inline QJsonObject BrokenLoanHistory(const QString& sql, const QString& kind, int rows, int after) {
+    QJsonObject a = LoanHistoryStream(sql, 0);
+    a.remove(QStringLiteral("generate"));
+    const QJsonArray block = a.value(QStringLiteral("rows")).toArray();
+    QJsonArray all;
+    for (int i = 0; i < rows; ++i)
+        all.append(block[i % block.size()]);
+    a.insert(QStringLiteral("rows"), all);
+    if (!kind.isEmpty())
+        a.insert(QStringLiteral("break"), kind);
+    a.insert(QStringLiteral("break_after"), after);
+    return a;
+}
+
 // A column's server type from the values the demo gives.
 inline QString DemoTypeOf(const QueryResult& q, int col) {
     static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));

@@ -28,22 +28,6 @@ bool saysNothing(const QString& m) {
     return m.contains(QLatin1String("Unknown error")) || m.contains(placeholder);
 }
 
-// The loan history answered with `rows` rows (the stream's block repeated), broken as kind says
-// after `after` of them.
-QJsonObject broken(const QString& sql, const QString& kind, int rows, int after) {
-    QJsonObject a = LoanHistoryStream(sql, 0);
-    a.remove(QStringLiteral("generate"));
-    const QJsonArray block = a.value(QStringLiteral("rows")).toArray();
-    QJsonArray all;
-    for (int i = 0; i < rows; ++i)
-        all.append(block[i % block.size()]);
-    a.insert(QStringLiteral("rows"), all);
-    if (!kind.isEmpty())
-        a.insert(QStringLiteral("break"), kind);
-    a.insert(QStringLiteral("break_after"), after);
-    return a;
-}
-
 } // namespace
 
 class TestTdsAnswers : public QObject {
@@ -93,7 +77,7 @@ void TestTdsAnswers::brokenAnswerFails_data() {
 void TestTdsAnswers::brokenAnswerFails() {
     QFETCH(QString, kind);
     QFETCH(QString, says);
-    TdsServer server(Scenario(QStringLiteral("cp936"), {broken(m_sql, kind, 64, 20)}));
+    TdsServer server(Scenario(QStringLiteral("cp936"), {BrokenLoanHistory(m_sql, kind, 64, 20)}));
     QVERIFY(server.start());
     const QString m = FailureOf(ServerConnection(server.dataSource(), kTdsPassword, 10, 3), m_sql);
     QVERIFY2(!m.isEmpty(), "a broken answer must not pass for a result");
@@ -120,7 +104,8 @@ void TestTdsAnswers::brokenAnswerWritesNothing() {
     // 5,000 rows, broken after 2,500: once half of them passed for the whole (exit 0)
     QFETCH(QString, kind);
     QFETCH(QString, format);
-    TdsServer server(Scenario(QStringLiteral("cp936"), {broken(m_sql, kind, 5000, 2500)}));
+    TdsServer server(
+        Scenario(QStringLiteral("cp936"), {BrokenLoanHistory(m_sql, kind, 5000, 2500)}));
     QVERIFY(server.start());
     const QString ini = ServerConfig(server.dir(), server.dataSource());
     QTemporaryDir out;
@@ -138,8 +123,9 @@ void TestTdsAnswers::brokenAnswerWritesNothing() {
 void TestTdsAnswers::laterErrorFailsAfterAllRows() {
     // every row came, then the server failed the statement (an overflow): the whole statement
     // failed, and says so with the server's number
-    TdsServer server(Scenario(QStringLiteral("cp936"),
-                              {broken(m_sql, QStringLiteral("error_after_rows"), 64, 0)}));
+    TdsServer server(
+        Scenario(QStringLiteral("cp936"),
+                 {BrokenLoanHistory(m_sql, QStringLiteral("error_after_rows"), 64, 0)}));
     QVERIFY(server.start());
     const QString m = FailureOf(ServerConnection(server.dataSource()), m_sql);
     QVERIFY2(m.contains(QStringLiteral("Arithmetic overflow")), qPrintable(m));
