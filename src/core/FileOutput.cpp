@@ -208,6 +208,8 @@ OutputStream::~OutputStream() {
 }
 
 void OutputStream::write(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return; // its data may be null, which memcpy must not see
     if (m_buffer.size() + bytes.size() > kStreamBuffer)
         flush();
     const qsizetype at = m_buffer.size(); // within the room reserved: no allocation

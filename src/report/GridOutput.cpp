@@ -118,6 +118,8 @@ bool isPlainNumber(QByteArrayView v) {
 namespace {
 // Appends bytes without the checks of a general insertion (rows are appended cell by cell).
 void put(QByteArray& out, const char* data, qsizetype size) {
+    if (size <= 0)
+        return; // an empty cell may come with a null pointer, which memcpy must not see
     const qsizetype at = out.size();
     out.resize(at + size);
     std::memcpy(out.data() + at, data, static_cast<size_t>(size));
