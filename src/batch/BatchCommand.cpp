@@ -5,9 +5,11 @@
 #include "batch/BatchLookup.h"
 #include "core/Cli.h"
 #include "core/Errors.h"
+#include "core/FileOutput.h"
 #include "db/DbCommands.h"
 #include "report/CliOutput.h"
 #include "report/GridOutput.h"
+#include "report/Workbook.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +120,53 @@ private:
     QElapsedTimer m_shown;
 };
 
+// ---- the rows as each look-up ends ----------------------------------------------------------
+
+// CSV and the workbook get each row as soon as its look-up has ended, so that a long list is on
+// its way out while the rest is looked up; the table waits for the widest cell of every row.
+// Into a file, nothing is at --output until finish().
+class RowsOutput {
+public:
+    RowsOutput(const GridOutputChoice& choice, const ResultGrid& grid) : m_grid(grid) {
+        if (choice.format == OutputFormat::Csv) {
+            m_csv = std::make_unique<OutputStream>(choice.path);
+            m_csv->write(CsvStart());
+        } else if (choice.format == OutputFormat::Xlsx) {
+            m_xlsx = std::make_unique<GridWorkbookStream>(choice.path, grid.name());
+        }
+    }
+
+    bool streams() const { return m_csv || m_xlsx; }
+
+    // Rows 0 (the headers) through last, those not written yet.
+    void writeThrough(int last) {
+        for (int r = m_written + 1; r <= last; ++r) {
+            if (m_csv) {
+                m_line.resize(0); // keeps its room
+                AppendGridCsvRow(m_line, m_grid, r);
+                m_csv->write(m_line);
+            } else if (m_xlsx) {
+                m_xlsx->writeRow(m_grid, r);
+            }
+            m_written = r;
+        }
+    }
+
+    void finish() {
+        if (m_csv)
+            m_csv->finish();
+        if (m_xlsx)
+            m_xlsx->finish();
+    }
+
+private:
+    const ResultGrid& m_grid;
+    std::unique_ptr<OutputStream> m_csv;
+    std::unique_ptr<GridWorkbookStream> m_xlsx;
+    QByteArray m_line;
+    int m_written = -1;
+};
+
 QString countersText(const BatchLookup& job) {
     return BatchLookup::totalCaption() + QLatin1Char(' ') + job.totalText() + QLatin1Char('\n') +
            job.yesCaption() + QLatin1Char(' ') + job.yesText() + QLatin1Char('\n') +
@@ -167,7 +217,8 @@ int CmdBatch(const QStringList& args) {
         "standard error. On a terminal a progress line on standard error shows the rows done,\n"
         "the rows per second and the time left. Ctrl-C stops between two rows (exit code 1):\n"
         "during the look-ups the rows looked up so far are written, and no others; during\n"
-        "the import nothing is written. A second Ctrl-C ends the program at once."));
+        "the import nothing is written. A second Ctrl-C ends the program at once.\n"
+        "CSV and xlsx rows are written as each look-up ends; the table after the last one."));
     const int parsed = cmd.parse(args.mid(1));
     if (parsed >= 0)
         return parsed;
@@ -220,6 +271,21 @@ int CmdBatch(const QStringList& args) {
         return kExitFailed;
     }
 
+    // The output is opened before the first look-up: a --output that cannot be written fails
+    // now, not after the whole list.
+    RowsOutput rows(output, job.grid());
+    QString writeFailure; // writing failed while the rows came: the run is stopped
+    QObject::connect(&job, &BatchLookup::rowDone, &job, [&](BatchActivity activity, int row, int) {
+        if (activity != BatchActivity::Running || !writeFailure.isEmpty())
+            return;
+        try {
+            rows.writeThrough(row);
+        } catch (const ETambrixError& e) {
+            writeFailure = e.message();
+            job.requestStop();
+        }
+    });
+
     QString failure;
     try {
         job.runLookups();
@@ -227,13 +293,26 @@ int CmdBatch(const QStringList& args) {
         failure = e.message();
     }
     progress.clear();
+    if (!writeFailure.isEmpty()) {
+        CliError(writeFailure); // nothing at --output; on standard output the rows so far
+        return kExitFailed;
+    }
     const int imported = job.grid().rowCount() - 1;
     const bool stopped = g_interrupted && failure.isEmpty();
     // A stopped run writes the rows looked up and no more, so that the result cannot pass for
-    // the whole list; the counters still say how many were imported.
+    // the whole list; the counters still say how many were imported. A failed run writes every
+    // row imported, those after the failure without an outcome, and the counters say how many
+    // were looked up.
     if (stopped)
         job.grid().setRowCount(lookedUp + 1);
-    const int rc = WriteGridResult(job.grid(), countersText(job), output);
+    int rc = kExitOk;
+    if (rows.streams()) {
+        rows.writeThrough(job.grid().rowCount() - 1);
+        rows.finish();
+        rc = WriteGridFrame(countersText(job), output);
+    } else {
+        rc = WriteGridResult(job.grid(), countersText(job), output);
+    }
     if (!failure.isEmpty()) {
         CliError(failure);
         return kExitFailed;

@@ -85,17 +85,15 @@ private:
     QByteArray m_line;
 };
 
-// Heading and totals after a grid: beside a CSV on standard output on standard error, so that
-// the CSV stays clean; otherwise on standard output.
-int writeFrame(const QString& text, const GridOutputChoice& choice) {
+} // namespace
+
+int WriteGridFrame(const QString& text, const GridOutputChoice& choice) {
     if (choice.format == OutputFormat::Csv && choice.path.isEmpty()) {
         CliError(text);
         return kExitOk;
     }
     return CliPrint(text) ? kExitOk : kExitFailed;
 }
-
-} // namespace
 
 int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice,
                     const QString& heading) {
@@ -128,7 +126,7 @@ int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOut
         break;
     }
     }
-    return writeFrame(head + totals, choice);
+    return WriteGridFrame(head + totals, choice);
 }
 
 QString ReportHeading(const ReportDocument& document) {
@@ -194,5 +192,5 @@ int StreamReportResult(ReportRun& run, const QString& caption, const GridOutputC
     rows(writer);
     out.finish();
     const ReportDocument document = DocumentOfRun(run, caption);
-    return writeFrame(ReportHeading(document) + QLatin1Char('\n') + totals(document), choice);
+    return WriteGridFrame(ReportHeading(document) + QLatin1Char('\n') + totals(document), choice);
 }

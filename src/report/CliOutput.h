@@ -39,6 +39,10 @@ int WriteCliOutput(const QByteArray& bytes, const QString& path);
 int WriteGridResult(const ResultGrid& grid, const QString& totals, const GridOutputChoice& choice,
                     const QString& heading = QString());
 
+// Heading and totals after a grid written in the chosen format: beside a CSV on standard output
+// on standard error, so that the CSV stays clean; otherwise on standard output.
+int WriteGridFrame(const QString& text, const GridOutputChoice& choice);
+
 // A report's result: a workbook with numbers as numbers, its chart and totals, or a PDF; the
 // table and CSV as WriteGridResult writes them, headed by the report's title and period
 // (ReportHeading).

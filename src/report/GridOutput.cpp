@@ -178,18 +178,22 @@ QByteArray CsvStart() {
     return QByteArray("\xEF\xBB\xBF");
 }
 
+void AppendGridCsvRow(QByteArray& out, const ResultGrid& grid, int row) {
+    std::vector<QByteArray> texts(static_cast<size_t>(grid.colCount()));
+    std::vector<QByteArrayView> cells(texts.size());
+    for (int c = 0; c < grid.colCount(); ++c) {
+        texts[c] = grid.cell(c, row).toUtf8();
+        cells[c] = texts[c];
+    }
+    AppendCsvRow(out, cells.data(), grid.colCount());
+}
+
 void WriteGridCsv(const ResultGrid& grid, const std::function<void(const QByteArray&)>& put) {
     put(CsvStart());
     QByteArray line;
-    std::vector<QByteArray> texts(static_cast<size_t>(grid.colCount()));
-    std::vector<QByteArrayView> cells(texts.size());
     for (int r = 0; r < grid.rowCount(); ++r) {
-        for (int c = 0; c < grid.colCount(); ++c) {
-            texts[c] = grid.cell(c, r).toUtf8();
-            cells[c] = texts[c];
-        }
         line.resize(0); // keeps its room
-        AppendCsvRow(line, cells.data(), grid.colCount());
+        AppendGridCsvRow(line, grid, r);
         put(line);
     }
 }

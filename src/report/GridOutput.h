@@ -35,6 +35,8 @@ QByteArray GridToCsv(const ResultGrid& grid);
 QByteArray CsvStart();
 // One CSV row of UTF-8 cells appended to out, CR LF included.
 void AppendCsvRow(QByteArray& out, const QByteArrayView* cells, int count);
+// Row r of the grid as one CSV row appended to out, as WriteGridCsv writes it.
+void AppendGridCsvRow(QByteArray& out, const ResultGrid& grid, int row);
 // One CSV field (RFC 4180 quoting). A text that begins with "=", "+", "-", "@", a tab or a
 // carriage return gets a leading apostrophe, so that a spreadsheet shows it as text instead of
 // running it as a formula; a plain number such as "-48.00" stays as it is.

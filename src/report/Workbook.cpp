@@ -16,6 +16,32 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// The text number format ("@", built-in format 49) every cell of a grid workbook carries.
+lxw_format* textFormat(StagedWorkbook& wb) {
+    lxw_format* text = workbook_add_format(wb.get());
+    format_set_num_format_index(text, 49);
+    return text;
+}
+
+EWorkbookError gridTooLarge(const ResultGrid& grid, int rows) {
+    return EWorkbookError(
+        QStringLiteral("表格 %1 有 %2 行 %3 列，一张工作表最多只能容纳 %4 行 %5 列")
+            .arg(grid.name())
+            .arg(rows)
+            .arg(grid.colCount())
+            .arg(kWorkbookMaxRows)
+            .arg(kWorkbookMaxCols));
+}
+
+void writeGridRow(SheetOutput& sheet, const ResultGrid& grid, int r, lxw_format* text) {
+    for (int c = 0; c < grid.colCount(); ++c)
+        sheet.text(r, c, grid.cell(c, r), text);
+}
+
+} // namespace
+
 void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& path) {
     if (grids.isEmpty())
         throw EWorkbookError(QStringLiteral("没有要写入 %1 的表格").arg(path));
@@ -28,31 +54,40 @@ void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& 
             throw EWorkbookError(QStringLiteral("两个表格的工作表名称相同：%1").arg(g->name()));
         names.insert(folded);
         if (g->rowCount() > kWorkbookMaxRows || g->colCount() > kWorkbookMaxCols)
-            throw EWorkbookError(
-                QStringLiteral("表格 %1 有 %2 行 %3 列，一张工作表最多只能容纳 %4 行 %5 列")
-                    .arg(g->name())
-                    .arg(g->rowCount())
-                    .arg(g->colCount())
-                    .arg(kWorkbookMaxRows)
-                    .arg(kWorkbookMaxCols));
+            throw gridTooLarge(*g, g->rowCount());
     }
 
     StagedWorkbook wb(path);
-
-    // Every cell carries the text number format ("@", built-in format 49).
-    lxw_format* text = workbook_add_format(wb.get());
-    format_set_num_format_index(text, 49);
-
+    lxw_format* text = textFormat(wb);
     for (const ResultGrid* g : grids) {
         SheetOutput sheet(wb.addSheet(g->name()), g->name());
-        const int rows = g->rowCount();
-        const int cols = g->colCount();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c)
-                sheet.text(r, c, g->cell(c, r), text);
+        for (int r = 0; r < g->rowCount(); ++r)
+            writeGridRow(sheet, *g, r, text);
     }
-
     wb.finish();
+}
+
+struct GridWorkbookStream::Parts {
+    explicit Parts(const QString& path, const QString& name)
+        : wb(path), text(textFormat(wb)), sheet(wb.addSheet(name), name) {}
+    StagedWorkbook wb;
+    lxw_format* text;
+    SheetOutput sheet;
+};
+
+GridWorkbookStream::GridWorkbookStream(const QString& path, const QString& sheetName)
+    : m_parts(std::make_unique<Parts>(path, sheetName)) {}
+
+GridWorkbookStream::~GridWorkbookStream() = default;
+
+void GridWorkbookStream::writeRow(const ResultGrid& grid, int row) {
+    if (row >= kWorkbookMaxRows || grid.colCount() > kWorkbookMaxCols)
+        throw gridTooLarge(grid, std::max(row + 1, grid.rowCount()));
+    writeGridRow(m_parts->sheet, grid, row, m_parts->text);
+}
+
+void GridWorkbookStream::finish() {
+    m_parts->wb.finish();
 }
 
 // ---- report workbooks ------------------------------------------------------------------------

@@ -23,6 +23,25 @@ struct ReportDocument;
 // a cell holds more text than a sheet cell takes, or the file cannot be written.
 void WriteGridsToWorkbook(const QList<const ResultGrid*>& grids, const QString& path);
 
+// The workbook WriteGridsToWorkbook writes for one grid, its rows written as they become final,
+// in order from row 0; the file appears at finish(), whole, and a stream given up before leaves
+// nothing. Throws EWorkbookError as WriteGridsToWorkbook does (a row past what a sheet holds
+// when it is written).
+class GridWorkbookStream {
+public:
+    GridWorkbookStream(const QString& path, const QString& sheetName);
+    ~GridWorkbookStream();
+    GridWorkbookStream(const GridWorkbookStream&) = delete;
+    GridWorkbookStream& operator=(const GridWorkbookStream&) = delete;
+
+    void writeRow(const ResultGrid& grid, int row);
+    void finish();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
 // Writes report documents into a new workbook at path, one sheet each, for a spreadsheet to
 // compute with: integer and amount columns as numbers (amounts with two decimals in the cell
 // format), every other column as text, so that an identifier keeps its leading zeros and digits;

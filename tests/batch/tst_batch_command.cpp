@@ -1,6 +1,6 @@
 // tambrix-stats batch books|isbn, run as a program: help, usage errors, the three output
-// formats with the counters, failures, and Ctrl-C between rows with the progress line on a
-// terminal.
+// formats with the counters, failures, Ctrl-C between rows with the progress line on a
+// terminal, and CSV rows that leave as they are looked up.
 
 #include "KeyWorkbook.h"
 #include "common/DemoFixture.h"
@@ -47,6 +47,7 @@ private slots:
     void failedRunPrintsWhatWasDone();
     void ctrlCStopsBetweenRows_data();
     void ctrlCStopsBetweenRows();
+    void rowsLeaveWhileTheLookUpsGoOn();
 
 private:
     QString workbook(const QString& name, const QStringList& column);
@@ -310,6 +311,41 @@ void TestBatchCommand::ctrlCStopsBetweenRows() {
     QVERIFY2(lines.last().startsWith(QString::number(lookedUp) + QLatin1Char(' ')),
              qPrintable(lines.last()));
     QVERIFY2(lines.last().contains(QStringLiteral("否")), qPrintable(lines.last()));
+}
+
+// CSV leaves as the look-ups go: the first rows can be read while the rest of a long list is
+// still being looked up, and Ctrl-C then stops the run with the rows looked up so far.
+void TestBatchCommand::rowsLeaveWhileTheLookUpsGoOn() {
+    const int keys = 40000;
+    QStringList column{"ISBN"};
+    for (int i = 0; i < keys; ++i)
+        column << QStringLiteral("97874%1").arg(i, 8, 10, QLatin1Char('0'));
+    const QString input = workbook(QStringLiteral("stream-%1.xlsx").arg(keys), column);
+    QProcess p;
+    p.start(QStringLiteral(TAMBRIX_BIN),
+            withConfig({"batch", "isbn", "--input", input, "--format", "csv"}));
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    while (!out.contains("\r\n1,") && p.waitForReadyRead(60000))
+        out += p.readAllStandardOutput();
+    QVERIFY2(out.startsWith("\xEF\xBB\xBF序号,已馆藏,ISBN\r\n1,否,9787400000000\r\n"),
+             out.left(200).constData());
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(60000));
+    out += p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QRegularExpressionMatch stopped =
+        QRegularExpression(QStringLiteral("stopped by Ctrl-C after row (\\d+) of %1").arg(keys))
+            .match(err);
+    QVERIFY2(stopped.hasMatch(), qPrintable(err));
+    const int lookedUp = stopped.captured(1).toInt();
+    QVERIFY2(lookedUp < keys, qPrintable(err)); // the first rows came before the last look-up
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.size(), lookedUp + 2); // the headers, the rows, nothing after the last CR LF
+    QCOMPARE(lines[lookedUp], QByteArray::number(lookedUp) + ",否,97874" +
+                                  QByteArray::number(lookedUp - 1).rightJustified(8, '0') + "\r");
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommand)

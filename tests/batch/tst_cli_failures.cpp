@@ -103,6 +103,14 @@ void TestCliFailures::failures_data() {
         << QStringList{"report", "loan-book-class", "--config", "CFG", "--format",
                        "csv",    "--output",        "/dev/full"}
         << QString() << 0 << noSpace;
+    QTest::newRow("batch --format csv --output /dev/full")
+        << QStringList{"batch", "isbn",     "--config", "CFG",      "--input",
+                       "WB",    "--format", "csv",      "--output", "/dev/full"}
+        << QString() << 0 << noSpace;
+    QTest::newRow("batch --format xlsx --output /dev/full")
+        << QStringList{"batch", "isbn",     "--config", "CFG",      "--input",
+                       "WB",    "--format", "xlsx",     "--output", "/dev/full"}
+        << QString() << 0 << noSpace;
     QTest::newRow("workbook export to /dev/full")
         << QStringList{"report", "loan-book-class", "--config", "CFG", "--format",
                        "xlsx",   "--output",        "/dev/full"}
