@@ -136,6 +136,15 @@ QString ReportHeading(const ReportDocument& document) {
     return heading;
 }
 
+QString ReportTotalsText(const ReportDocument& document) {
+    QString out;
+    for (const ReportTotal& t : document.totals)
+        out += t.caption + QLatin1Char(' ') + t.text + QLatin1Char('\n');
+    for (const QString& line : document.notes)
+        out += line + QLatin1Char('\n');
+    return out;
+}
+
 int WriteReportResult(const ReportDocument& document, const QString& totals,
                       const GridOutputChoice& choice) {
     const QString heading = ReportHeading(document);

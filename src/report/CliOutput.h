@@ -51,6 +51,9 @@ int WriteReportResult(const ReportDocument& document, const QString& totals,
 
 // The title and the period line of a report, each followed by a line end.
 QString ReportHeading(const ReportDocument& document);
+// The totals of a report, one "caption value" a line (a comparison's among them), then its
+// summary lines.
+QString ReportTotalsText(const ReportDocument& document);
 
 // Whether a run's rows can go to the output as they come from the backend: CSV, and the
 // workbook of a report without a chart (the chart's table stands beside the first rows and is

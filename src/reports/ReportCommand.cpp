@@ -33,16 +33,6 @@ int usage(const QString& message) {
     return kExitUsage;
 }
 
-// One line per total (a comparison's among them), then the summary lines.
-QString totalsText(const ReportDocument& doc) {
-    QString out;
-    for (const ReportTotal& t : doc.totals)
-        out += t.caption + QLatin1Char(' ') + t.text + QLatin1Char('\n');
-    for (const QString& line : doc.notes)
-        out += line + QLatin1Char('\n');
-    return out;
-}
-
 // Every statement of the run, each ended as the server's own clients end a batch.
 QString statementsText(const QStringList& statements) {
     if (statements.size() == 1)
@@ -129,7 +119,7 @@ int CmdReport(const QStringList& args) {
         return StreamReportResult(
             run, entry->title, output,
             [&run, &job, &control](GridRowWriter& writer) { run.stream(job, writer, &control); },
-            [](const ReportDocument& doc) { return totalsText(doc); });
+            ReportTotalsText);
     }
     if (output.format == OutputFormat::Pdf) // refused as soon as the rows pass the page limit
         run.setRowCheck([&run](int rows, int fields) {
@@ -142,5 +132,5 @@ int CmdReport(const QStringList& args) {
         RunReportEntry(run, *entry, options, with, &control);
     }
     const ReportDocument doc = DocumentOfRun(run, entry->title);
-    return WriteReportResult(doc, totalsText(doc), output);
+    return WriteReportResult(doc, ReportTotalsText(doc), output);
 }

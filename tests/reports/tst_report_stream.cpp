@@ -40,16 +40,6 @@ QByteArray sheetPart(const QString& path) {
     return package.read(QStringLiteral("xl/worksheets/sheet1.xml"));
 }
 
-// The totals and summary lines of a document, one a line.
-QString totalsText(const ReportDocument& document) {
-    QString out;
-    for (const ReportTotal& t : document.totals)
-        out += t.caption + QLatin1Char(' ') + t.text + QLatin1Char('\n');
-    for (const QString& line : document.notes)
-        out += line + QLatin1Char('\n');
-    return out;
-}
-
 } // namespace
 
 class TestReportStream : public QObject {
@@ -135,15 +125,15 @@ void TestReportStream::sameAsTheWindowsCourse() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     if (format == QLatin1String("csv")) {
         QCOMPARE(f.readAll(), GridToCsv(run.grid()));
-        QCOMPARE(r.out, heading + totalsText(document));
+        QCOMPARE(r.out, heading + ReportTotalsText(document));
     } else if (format == QLatin1String("table")) {
         QCOMPARE(QString::fromUtf8(f.readAll()),
-                 heading + GridToTable(run.grid()) + totalsText(document));
+                 heading + GridToTable(run.grid()) + ReportTotalsText(document));
     } else {
         const QString expected = m_demo.dir.filePath(QStringLiteral("expected.xlsx"));
         WriteReportWorkbook({document}, expected);
         QCOMPARE(sheetPart(path), sheetPart(expected));
-        QCOMPARE(r.out, heading + totalsText(document));
+        QCOMPARE(r.out, heading + ReportTotalsText(document));
     }
 }
 
